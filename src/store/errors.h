@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace store {
+
+/// An engine failure: a missing or foreign file, a refused row, a key text that does not convert.
+/// what() is UTF-8; message() gives the same text for the user (always Russian).
+class StoreError : public std::runtime_error
+{
+public:
+    explicit StoreError(const QString& message);
+    QString message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+/// The silent abort: raised by an event handler (a refused deletion) to end the running command
+/// without any message. The error guard swallows it.
+class SilentAbort : public std::exception
+{
+public:
+    const char* what() const noexcept override { return "silent abort"; }
+};
+
+} // namespace store

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace store {
+
+enum class FieldType
+{
+    AutoInc, ///< row identity, assigned by the engine when the row is first stored; never written
+    Integer, ///< 32-bit integer
+    Text,    ///< single-line text, `size` characters at most (0: unlimited)
+    Memo,    ///< multi-line text, unlimited
+    Date     ///< date without time; may be empty (NULL)
+};
+
+struct FieldDef
+{
+    const char* name; ///< as the program writes it, e.g. "N_pp", "NameBank_pol"
+    FieldType type;
+    int size = 0; ///< characters, for Text
+};
+
+struct IndexDef
+{
+    const char* name;  ///< e.g. "pl_n_pp"
+    const char* field; ///< the key field; equal keys stand in row-identity order
+};
+
+/// One table of the data directory: its file, its fields in order, its keys.
+struct TableDef
+{
+    const char* file;        ///< file name inside the data directory, e.g. "Plat.db"
+    const char* name;        ///< name of the table inside the file, e.g. "Plat"
+    std::vector<FieldDef> fields;
+    const char* primaryKey;  ///< field of the primary index ("N", "Kk", "Pr_naz")
+    std::vector<IndexDef> indexes; ///< the named secondary indexes
+    const char* initialIndex;      ///< index set when the table is opened; "" = primary
+};
+
+enum class TableId
+{
+    Plat,        ///< Plat.db, payment orders
+    PlatTreb,    ///< Plat_treb.db, payment demands
+    PlatTrebPor, ///< Plat_TrebPor.db, payment demand-orders
+    Firma,       ///< Firma.db, payers
+    Pol,         ///< Pol.db, recipients
+    Nazn         ///< Nazn.db, purpose examples
+};
+
+/// The six tables, declared once; creation, opening and checking all read this.
+const std::vector<TableDef>& allTables();
+const TableDef& tableDef(TableId id);
+
+/// Field of `def` whose name matches `name` without regard to case, or nullptr.
+const FieldDef* findField(const TableDef& def, const QString& name);
+
+/// Creates the six empty table files in `dir` (which must exist). An existing file is never
+/// touched: it raises StoreError. Used by the kvital-mkdata tool and by tests only; the program
+/// itself never creates a table.
+void createDataFiles(const QString& dir);
+
+/// Adds a few payers, recipients and purpose examples to the files in `dir`.
+void addDemoRows(const QString& dir);
+
+} // namespace store

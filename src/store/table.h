@@ -1,0 +1,122 @@
+#pragma once
+
+#include "dataset.h"
+#include "errors.h"
+#include "schema.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace store {
+
+enum class State
+{
+    Inactive,
+    Browse,
+    Edit,
+    Insert
+};
+
+/// Returns to one row. Valid while that row exists.
+struct Bookmark
+{
+    qint64 id = 0; ///< row identity; 0 = none
+    bool isValid() const { return id != 0; }
+};
+
+/// The dataset over one table file: states, events, named indexes, ordered navigation,
+/// nearest-key search and a pending-row buffer. Every other layer reaches a table through it.
+///
+/// Navigation, nearest-key search, insert and post cost O(log n). "Ends a pending edit or insert
+/// first" (setIndex, first, last, findNearest, gotoBookmark, next, prior) means: posted if a field
+/// changed, else cancelled. Failures raise StoreError; handlers may raise SilentAbort.
+class Table : public QObject, public Dataset
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<void(Table&)>;
+
+    explicit Table(TableId id, QObject* parent = nullptr);
+    ~Table() override;
+
+    const TableDef& def() const;
+    TableId id() const;
+
+    // --- opening -------------------------------------------------------------------------
+    void setDirectory(const QString& dir); ///< while closed
+    QString directory() const;
+    QString filePath() const;             ///< directory + file name
+    void setExclusive(bool exclusive);     ///< while closed; the next open is exclusive
+    bool isExclusive() const;
+    /// Opens under the initial index, first row current. Raises StoreError when the file is
+    /// missing, unreadable, corrupt or not this table, or (exclusive) when another process has it.
+    void open();
+    void close(); ///< a pending row is dropped
+    bool isOpen() const;
+    State state() const;
+
+    // --- indexes and navigation -----------------------------------------------------------
+    /// "" selects the primary index. The current row stays current. Raises on an unknown name.
+    void setIndex(const QString& indexName);
+    QString indexName() const;
+    void first() override;
+    void last();
+    void next() override;
+    void prior();
+    bool bof() const;
+    bool eof() const override;
+    int recordCount() const override;
+    bool isEmpty() const override;
+    Bookmark bookmark() const;
+    void gotoBookmark(const Bookmark& mark); ///< raises when the row no longer exists
+    /// The first row whose key (of the active index) is not less than `value`, else the last row.
+    /// `value` is converted to the key's type first: integer (32-bit), date ("dd.MM.yyyy" or ISO),
+    /// text as it is. A value that does not convert raises StoreError (Russian text) and the
+    /// current row stays.
+    void findNearest(const QString& value);
+
+    // --- editing --------------------------------------------------------------------------
+    void insert();  ///< state Insert, fields empty; AfterInsert fires
+    void edit();    ///< state Edit (Insert on an empty table, then AfterInsert); AfterEdit fires
+    void post();    ///< BeforePost fires; stored durably; state Browse; raises on refusal
+    void cancel();  ///< pending changes dropped; state Browse
+    void remove();  ///< Delete: BeforeDelete fires (may raise SilentAbort); raises on an empty table
+    void emptyTable(); ///< all rows in one operation; the table must be open exclusively
+    bool isModified() const; ///< a field of the pending row was written
+
+    // --- fields (names without regard to case) --------------------------------------------
+    QString text(const QString& field) const override;
+    int integer(const QString& field) const override;
+    QDate date(const QString& field) const override;
+    bool isNull(const QString& field) const override;
+    bool hasField(const QString& field) const override;
+    QVariant value(const QString& field) const; ///< null → invalid QVariant
+    /// Writing needs state Edit or Insert (else StoreError). An empty text writes NULL to a date
+    /// or integer field; a text that does not convert raises StoreError.
+    void setText(const QString& field, const QString& value);
+    void setInteger(const QString& field, int value);
+    void setDate(const QString& field, const QDate& value); ///< invalid QDate writes NULL
+    void setValue(const QString& field, const QVariant& value);
+    void clearField(const QString& field);
+    int fieldSize(const QString& field) const; ///< characters; 0 = unlimited
+
+    // --- events ---------------------------------------------------------------------------
+    Handler afterInsert, afterEdit, beforePost, beforeDelete;
+
+signals:
+    void stateChanged(store::State state);
+    /// The current row changed (moved, posted, cancelled, reloaded): bound controls reread.
+    void currentChanged();
+    /// A field of the pending row was written by code (setText...): bound controls of it reread.
+    void fieldChanged(const QString& field);
+    /// Rows were added, removed or reordered (post, delete, empty, index change): grids reload.
+    void rowsChanged();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace store

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "datasource.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+
+namespace store {
+
+/// A column of a grid: the field it shows and its title.
+struct GridColumn
+{
+    QString field;
+    QString title;
+};
+
+/// A read-only grid over a table: rows in the active index's order, fetched as they are shown.
+/// Follows the table (rows added, removed, reordered; the current row). Choosing a row with
+/// moveTo() makes it the table's current row (a pending edit is ended first).
+class TableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    TableModel(DataSource* source, QList<GridColumn> columns, QObject* parent = nullptr);
+    ~TableModel() override;
+
+    void setDataSource(DataSource* source); ///< rebinds (the search grid follows DocKind)
+    DataSource* dataSource() const;
+    const QList<GridColumn>& columns() const;
+    int columnOf(const QString& field) const; ///< -1 when not a column
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    int currentRow() const; ///< row of the table's current row; -1 when the table is empty
+    void moveTo(int row);
+
+signals:
+    /// The table's current row moved to `row` (views select it and scroll to it).
+    void currentRowChanged(int row);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace store

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <store/datasource.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+class QToolButton;
+
+namespace ui {
+
+/// Common behaviour of the data-aware controls: each shows one field of its data source's current
+/// row, rereads it when the row or the field changes, starts an edit (auto-edit) when the user
+/// types into a browsed row, and when it loses the focus first hands its text to the field (if
+/// the user changed it and the row is being edited or inserted) and only then emits left().
+///
+/// Grey controls (setGrey(true)) have a grey background and are skipped by Tab, but take the
+/// focus on a click and can be typed into.
+
+/// Single-line edit bound to a field. Its maximum length is the field's size, when it has one.
+class DbEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    DbEdit(store::DataSource* source, const QString& field, QWidget* parent = nullptr);
+    store::DataSource* dataSource() const;
+    QString field() const;
+    void setGrey(bool grey);
+signals:
+    void left(); ///< focus lost, after the text was handed to the field
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    void reread();
+    void commit();
+    store::DataSource* source_;
+    QString field_;
+    bool dirty_ = false;
+};
+
+/// Multi-line memo bound to a field; vertical scroll bar; Tab moves the focus on.
+class DbMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    DbMemo(store::DataSource* source, const QString& field, QWidget* parent = nullptr);
+    store::DataSource* dataSource() const;
+    QString field() const;
+    void setGrey(bool grey);
+    /// Empties the memo and hands the empty text to the field (the row must be edited).
+    void clearText();
+    /// Adds one line to the memo's text and hands the whole text to the field.
+    void addLine(const QString& line);
+signals:
+    void left();
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    void reread();
+    void commit();
+    store::DataSource* source_;
+    QString field_;
+    bool dirty_ = false;
+};
+
+/// Editable combo box bound to a text field: a fixed list of choices, typed text accepted too.
+class DbComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    DbComboBox(store::DataSource* source, const QString& field, const QStringList& items,
+               QWidget* parent = nullptr);
+    store::DataSource* dataSource() const;
+    QString field() const;
+signals:
+    void left();
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void reread();
+    void commit();
+    store::DataSource* source_;
+    QString field_;
+    bool dirty_ = false;
+};
+
+/// A date box that may be empty: "дд.мм.гггг" with four-digit years, and a calendar button.
+/// text() is what the user typed (possibly not a date); date() is invalid when empty or bad.
+class DateEdit : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DateEdit(QWidget* parent = nullptr);
+    QDate date() const;
+    void setDate(const QDate& date); ///< invalid date empties the box
+    QString text() const;
+    void setText(const QString& text);
+    QLineEdit* lineEdit() const;
+    QToolButton* calendarButton() const;
+signals:
+    void left();          ///< focus left the box (to a widget outside it)
+    void returnPressed(); ///< Enter typed in the box
+    void edited();        ///< the user changed the text or picked a day
+
+private:
+    QLineEdit* edit_;
+    QToolButton* button_;
+};
+
+/// DateEdit bound to a date field.
+class DbDateEdit : public DateEdit
+{
+    Q_OBJECT
+public:
+    DbDateEdit(store::DataSource* source, const QString& field, QWidget* parent = nullptr);
+    store::DataSource* dataSource() const;
+    QString field() const;
+    void setGrey(bool grey);
+
+private:
+    void reread();
+    void commit();
+    store::DataSource* source_;
+    QString field_;
+    bool dirty_ = false;
+};
+
+/// A column of a grid view.
+struct ColumnSpec
+{
+    QString field;
+    QString title;
+    int width = -1;      ///< pixels; -1 the default width
+    bool hidden = false; ///< part of the list but not shown
+};
+
+/// The read-only list over a table: titles, a row indicator, lines between rows and columns,
+/// resizable columns, no editing, no Tab walking through cells. Clicking a row makes it the
+/// table's current row (ending a pending edit first); the view follows the table's current row.
+class DbGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    DbGrid(store::DataSource* source, const QList<ColumnSpec>& columns, QWidget* parent = nullptr);
+    void setDataSource(store::DataSource* source);
+    store::DataSource* dataSource() const;
+    /// Title alignment (the search grid centres its titles).
+    void setTitleAlignment(Qt::Alignment alignment);
+};
+
+} // namespace ui

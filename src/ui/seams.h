@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class QWidget;
+
+namespace ui {
+
+/// Modal message boxes. The real one uses QMessageBox; tests use ScriptedDialogs.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+    virtual void error(const QString& text) = 0;       ///< error icon, OK (also the standard error box)
+    virtual void warning(const QString& text) = 0;     ///< warning icon, OK
+    virtual void information(const QString& text) = 0; ///< information icon, OK
+    virtual bool question(const QString& text) = 0;    ///< question icon, Yes/No; true on Yes only
+    virtual bool okCancelWarning(const QString& text) = 0; ///< warning icon, OK/Cancel; true on OK only
+};
+
+/// Today's date.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual QDate today() const = 0;
+};
+
+/// Opens files in the desktop's viewers (help page, spreadsheet). Not waited for.
+class Launcher
+{
+public:
+    virtual ~Launcher() = default;
+    /// Returns false when nothing could be started.
+    virtual bool open(const QString& filePath) = 0;
+};
+
+/// The directory group a document pick button fills.
+enum class PickGroup
+{
+    Payer,     ///< dialog v_pl over Firma
+    Recipient, ///< dialog v_pol over Pol
+    Purpose    ///< dialog v_naz over Nazn
+};
+
+/// Creates the pick dialog of a group, shows it modally and frees it. The dialog moves the
+/// current row of its directory table; the answer is OK (true) or cancel (false).
+class Picker
+{
+public:
+    virtual ~Picker() = default;
+    virtual bool pick(PickGroup group, QWidget* parent) = 0;
+};
+
+} // namespace ui
