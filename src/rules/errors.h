@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace rules {
 
@@ -11,6 +12,15 @@ class ConversionError : public std::runtime_error
 {
 public:
     explicit ConversionError(const std::string& message) : std::runtime_error(message) {}
+
+    /// The error for @p text that does not read as an integer.
+    static ConversionError notAnInteger(std::string_view text)
+    {
+        std::string message = "'";
+        message.append(text);
+        message.append("' не является допустимым целым числом");
+        return ConversionError(message);
+    }
 };
 
 /// An amount that has no words: 10^12 rubles and more, a non-zero amount below 0.0001, or a value
