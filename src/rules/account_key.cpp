@@ -3,6 +3,7 @@
 #include "cp1251.h"
 #include "text.h"
 
+#include <array>
 #include <cstddef>
 
 namespace rules {
@@ -24,81 +25,67 @@ template <std::size_t Max> struct Chars
         std::size_t pos = 0;
         while (pos < text.size() && count <= Max) {
             offset[count] = pos;
-            const auto b = static_cast<unsigned char>(text[pos]);
-            if (b < 0x80) {
-                cp[count] = b;
-                ++pos;
-            } else {
-                cp[count] = DecodeUtf8(text, pos);
-            }
+            cp[count] = DecodeUtf8(text, pos);
             ++count;
         }
         offset[count] = pos;
     }
+
+    char32_t at(std::size_t i) const { return cp[i]; }
+    std::size_t begin(std::size_t i) const { return offset[i]; }
 };
 
-template <std::size_t Max>
-int digitAt(const Chars<Max>& chars, std::string_view text, std::size_t i)
+// An ASCII text seen as characters: character i is byte i.
+struct AsciiChars
 {
-    const char32_t c = chars.cp[i];
+    std::string_view text;
+
+    char32_t at(std::size_t i) const { return static_cast<unsigned char>(text[i]); }
+    std::size_t begin(std::size_t i) const { return i; }
+};
+
+bool isAscii(std::string_view text)
+{
+    unsigned char bits = 0;
+    for (char c : text)
+        bits |= static_cast<unsigned char>(c);
+    return bits < 0x80;
+}
+
+template <typename C> int digitAt(const C& chars, std::string_view text, std::size_t i)
+{
+    const char32_t c = chars.at(i);
     if (c < U'0' || c > U'9')
         throw ConversionError::notAnInteger(
-            text.substr(chars.offset[i], chars.offset[i + 1] - chars.offset[i]));
+            text.substr(chars.begin(i), chars.begin(i + 1) - chars.begin(i)));
     return static_cast<int>(c - U'0');
 }
 
-} // namespace
-
-int AccountLetterDigit(unsigned char code)
-{
-    switch (code) {
-    case 'A':
-    case 'a':
-        return 0;
-    case 'B':
-    case 'b':
-        return 1;
-    case 'C':
-    case 'c':
-        return 2;
-    case 'E':
-    case 'e':
-        return 3;
-    case 'H':
-    case 'h':
-        return 4;
-    case 'K':
-    case 'k':
-        return 5;
-    case 'M':
-    case 'm':
-        return 6;
-    case 'P':
-    case 'p':
-        return 7;
-    case 'T':
-    case 't':
-        return 8;
-    case 'X':
-    case 'x':
-        return 9;
-    default:
-        return 0;
+// Digit of a letter at account position 6, by Windows-1251 code.
+constexpr std::array<unsigned char, 256> kLetterDigits = [] {
+    std::array<unsigned char, 256> t{};
+    const char letters[] = "ABCEHKMPTX";
+    for (unsigned char d = 0; d < 10; ++d) {
+        t[static_cast<unsigned char>(letters[d])] = d;
+        t[static_cast<unsigned char>(letters[d] + 32)] = d; // lower case
     }
-}
+    return t;
+}();
 
-std::string CheckAccountKey(std::string_view bik, std::string_view account)
+// Last digit of digit times weight, by weight (7, 1, 3) and digit.
+constexpr int kLastDigit[3][10] = {
+    {0, 7, 4, 1, 8, 5, 2, 9, 6, 3},
+    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+    {0, 3, 6, 9, 2, 5, 8, 1, 4, 7},
+};
+
+// The account with the computed key at position 9; both texts have the right lengths.
+template <typename B, typename A>
+std::string keyed(const B& b, std::string_view bik, const A& a, std::string_view account)
 {
-    const Chars<kBikLength> b(bik);
-    if (b.count != kBikLength)
-        return {};
-    const Chars<kAccountLength> a(account);
-    if (a.count != kAccountLength)
-        return {};
-
     // The bank: BIK positions 7-9, or "0" and positions 5-6 when those read "000".
     int bank[3];
-    if (b.cp[6] == U'0' && b.cp[7] == U'0' && b.cp[8] == U'0') {
+    if (b.at(6) == U'0' && b.at(7) == U'0' && b.at(8) == U'0') {
         bank[0] = 0;
         bank[1] = digitAt(b, bik, 4);
         bank[2] = digitAt(b, bik, 5);
@@ -108,17 +95,15 @@ std::string CheckAccountKey(std::string_view bik, std::string_view account)
         bank[2] = digitAt(b, bik, 8);
     }
 
-    // Weights 7, 1, 3 over the 23 digits; only the last digit of each product counts.
-    static constexpr int kWeights[3] = {7, 1, 3};
-    int sum = 0;
-    for (int j = 0; j < 3; ++j)
-        sum += bank[j] * kWeights[j] % 10;
+    // Weights 7, 1, 3 over the 23 digits, of which only the last digit of each product counts.
+    // Account position 9 (the key itself) counts as 0; position 6 may hold a letter.
+    int sum = kLastDigit[0][bank[0]] + kLastDigit[1][bank[1]] + kLastDigit[2][bank[2]];
     for (std::size_t i = 0; i < kAccountLength; ++i) {
+        if (i == 8)
+            continue;
         int digit;
-        if (i == 8) {
-            digit = 0; // the key itself
-        } else if (i == 5) {
-            const char32_t c = a.cp[i];
+        if (i == 5) {
+            const char32_t c = a.at(i);
             if (c >= U'0' && c <= U'9') {
                 digit = static_cast<int>(c - U'0');
             } else {
@@ -128,16 +113,76 @@ std::string CheckAccountKey(std::string_view bik, std::string_view account)
         } else {
             digit = digitAt(a, account, i);
         }
-        sum += digit * kWeights[(i + 3) % 3] % 10;
+        sum += kLastDigit[i % 3][digit];
     }
     const int key = sum % 10 * 3 % 10;
 
     std::string out;
     out.reserve(account.size());
-    out.append(account.substr(0, a.offset[8]));
+    out.append(account.substr(0, a.begin(8)));
     out.push_back(static_cast<char>('0' + key));
-    out.append(account.substr(a.offset[9]));
+    out.append(account.substr(a.begin(9)));
     return out;
+}
+
+// The key of an ASCII BIK and account of the right lengths, or -1 when a needed character is no
+// digit (the general path then reports which).
+int asciiKey(std::string_view bik, std::string_view account)
+{
+    unsigned d[kAccountLength];
+    unsigned bad = 0;
+    for (std::size_t i = 0; i < kAccountLength; ++i) {
+        d[i] = static_cast<unsigned>(static_cast<unsigned char>(account[i])) - '0';
+        if (i != 5 && i != 8)
+            bad |= d[i] > 9;
+    }
+    unsigned bank[3];
+    const bool shortBank = bik[6] == '0' && bik[7] == '0' && bik[8] == '0';
+    bank[0] = shortBank ? 0 : static_cast<unsigned>(static_cast<unsigned char>(bik[6])) - '0';
+    bank[1] = static_cast<unsigned>(static_cast<unsigned char>(bik[shortBank ? 4 : 7])) - '0';
+    bank[2] = static_cast<unsigned>(static_cast<unsigned char>(bik[shortBank ? 5 : 8])) - '0';
+    bad |= (bank[0] > 9) | (bank[1] > 9) | (bank[2] > 9);
+    if (bad)
+        return -1;
+    if (d[5] > 9)
+        d[5] = kLetterDigits[static_cast<unsigned char>(account[5])];
+    d[8] = 0;
+
+    // Weights 7, 1, 3 from the first bank digit on; weight 1 leaves a digit as it is.
+    int sum = kLastDigit[0][bank[0]] + static_cast<int>(bank[1]) + kLastDigit[2][bank[2]];
+    for (std::size_t i = 0; i < 18; i += 3)
+        sum += kLastDigit[0][d[i]] + static_cast<int>(d[i + 1]) + kLastDigit[2][d[i + 2]];
+    sum += kLastDigit[0][d[18]] + static_cast<int>(d[19]);
+    return sum % 10 * 3 % 10;
+}
+
+} // namespace
+
+int AccountLetterDigit(unsigned char code)
+{
+    return kLetterDigits[code];
+}
+
+std::string CheckAccountKey(std::string_view bik, std::string_view account)
+{
+    // Plain ASCII texts of the right byte lengths are the common case: no decoding needed.
+    if (bik.size() == kBikLength && account.size() == kAccountLength && isAscii(bik) &&
+        isAscii(account)) {
+        const int key = asciiKey(bik, account);
+        if (key < 0)
+            return keyed(AsciiChars{bik}, bik, AsciiChars{account}, account); // throws
+        std::string out(account);
+        out[8] = static_cast<char>('0' + key);
+        return out;
+    }
+
+    const Chars<kBikLength> b(bik);
+    if (b.count != kBikLength)
+        return {};
+    const Chars<kAccountLength> a(account);
+    if (a.count != kAccountLength)
+        return {};
+    return keyed(b, bik, a, account);
 }
 
 } // namespace rules

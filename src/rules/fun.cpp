@@ -1,11 +1,12 @@
 #include "fun.h"
 
 #include "cp1251.h"
+#include "rounding.h"
 #include "text.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -14,8 +15,7 @@ namespace {
 
 using std::string_view;
 
-constexpr const char* kRangeMessage =
-    "Сумма вне допустимых пределов: от 0,0001 до 999999999999,99 рубля (или ноль)";
+constexpr const char* kNanMessage = "Сумма не является числом";
 
 // Groups of the digit array, left to right.
 enum Group
@@ -76,12 +76,52 @@ constexpr std::array<std::array<string_view, 10>, 4> kTeens = {{
      " восемнадцать рублей", " девятнадцать рублей"},
 }};
 
-// Longest possible text: four groups of at most about 45 two-byte letters, plus the kopecks.
-constexpr std::size_t kBufferSize = 512;
+// A word group padded to a fixed size, so that it is copied with a few fixed-size moves.
+struct Word
+{
+    static constexpr std::size_t kSlot = 48;
+    char bytes[kSlot];
+    std::size_t size;
+};
+
+consteval Word word(string_view s)
+{
+    Word w{};
+    if (s.size() > Word::kSlot)
+        throw "word longer than its slot";
+    for (std::size_t i = 0; i < s.size(); ++i)
+        w.bytes[i] = s[i];
+    w.size = s.size();
+    return w;
+}
+
+template <std::size_t N>
+consteval std::array<Word, N> words(const std::array<string_view, N>& texts)
+{
+    std::array<Word, N> out{};
+    for (std::size_t i = 0; i < N; ++i)
+        out[i] = word(texts[i]);
+    return out;
+}
+
+constexpr auto kHundredWords = words(kHundreds);
+constexpr auto kTenWords = words(kTens);
+constexpr std::array<std::array<Word, 10>, 4> kUnitWords = {words(kUnits[0]), words(kUnits[1]),
+                                                            words(kUnits[2]), words(kUnits[3])};
+constexpr std::array<std::array<Word, 10>, 4> kTeenWords = {words(kTeens[0]), words(kTeens[1]),
+                                                            words(kTeens[2]), words(kTeens[3])};
+
+// Longest possible text: four groups of at most three words, the kopecks, and a slot of slack.
+constexpr std::size_t kBufferSize = 12 * Word::kSlot + 64;
 
 class Writer
 {
 public:
+    void put(const Word& w)
+    {
+        std::memcpy(end_, w.bytes, Word::kSlot);
+        end_ += w.size;
+    }
     void put(string_view s)
     {
         std::memcpy(end_, s.data(), s.size());
@@ -95,64 +135,6 @@ private:
     char buf_[kBufferSize];
     char* end_ = buf_;
 };
-
-int digitOf(char c)
-{
-    if (c < '0' || c > '9')
-        throw ConversionError::notAnInteger(string_view(&c, 1));
-    return c - '0';
-}
-
-// The ruble part and the first two fraction characters of the amount text: the amount rounded
-// to 15 significant digits, in plain decimal notation.
-struct AmountText
-{
-    std::array<char, 12> digits; // the digit array, right-aligned, "0" on the left
-    char kopecks[2];
-    int kopeckLength = 0;
-};
-
-AmountText amountText(double amount)
-{
-    AmountText out;
-    out.digits.fill('0');
-    if (amount == 0)
-        return out;
-    if (!(amount < 1e12))
-        throw AmountOutOfRange(kRangeMessage);
-
-    // d.dddddddddddddde±XX, exact rounding of the binary value, locale independent.
-    char sci[32];
-    const auto res =
-        std::to_chars(sci, sci + sizeof sci, amount, std::chars_format::scientific, 14);
-    char sig[15];
-    sig[0] = sci[0];
-    std::memcpy(sig + 1, sci + 2, 14);
-    int exp = 0;
-    std::from_chars(sci + 18, res.ptr, exp); // past "e" and its sign
-    if (sci[17] == '-')
-        exp = -exp;
-    // Plain notation holds from 0.0001 up; the digit array holds 12 integer digits.
-    if (exp < -4 || exp > 11)
-        throw AmountOutOfRange(kRangeMessage);
-
-    int n = 15;
-    while (n > 1 && sig[n - 1] == '0')
-        --n;
-    if (exp >= 0) {
-        const int intLen = exp + 1;
-        for (int i = 0; i < intLen; ++i)
-            out.digits[static_cast<std::size_t>(12 - intLen + i)] = i < n ? sig[i] : '0';
-        for (int i = intLen; i < n && out.kopeckLength < 2; ++i)
-            out.kopecks[out.kopeckLength++] = sig[i];
-    } else {
-        // 0.000ddd: -exp - 1 zeros after the point, then the significant digits.
-        const int zeros = -exp - 1;
-        for (int i = 0; i < zeros + n && out.kopeckLength < 2; ++i)
-            out.kopecks[out.kopeckLength++] = i < zeros ? '0' : sig[i - zeros];
-    }
-    return out;
-}
 
 } // namespace
 
@@ -168,24 +150,30 @@ unsigned char UpCaseCyr(unsigned char code)
 std::string SumInWords(double amount)
 {
     if (std::isnan(amount))
-        throw AmountOutOfRange(kRangeMessage);
+        throw AmountOutOfRange(kNanMessage);
     if (amount < 0)
         throw ConversionError::notAnInteger("-");
 
-    const AmountText at = amountText(amount);
+    const RoundedAmount rounded = RoundAmount(amount);
+
+    // The twelve-digit array read as four groups of hundreds, tens and units.
+    const std::uint64_t r = rounded.rubles;
+    const unsigned groups[4] = {
+        static_cast<unsigned>(r / 1000000000), static_cast<unsigned>(r / 1000000 % 1000),
+        static_cast<unsigned>(r / 1000 % 1000), static_cast<unsigned>(r % 1000)};
     Writer w;
     bool rublesZero = true;
     for (int g = Billions; g <= Rubles; ++g) {
-        const char* d = at.digits.data() + 3 * g;
-        if (d[0] == '0' && d[1] == '0' && d[2] == '0')
+        const unsigned v = groups[g];
+        if (v == 0)
             continue; // an all-zero group says nothing, not even its scale
-        const int h = digitOf(d[0]);
-        const int t = digitOf(d[1]);
-        const int u = digitOf(d[2]);
-        w.put(kHundreds[static_cast<std::size_t>(h)]);
-        w.put(kTens[static_cast<std::size_t>(t)]);
-        w.put(t == 1 ? kTeens[static_cast<std::size_t>(g)][static_cast<std::size_t>(u)]
-                     : kUnits[static_cast<std::size_t>(g)][static_cast<std::size_t>(u)]);
+        const unsigned h = v / 100;
+        const unsigned t = v / 10 % 10;
+        const unsigned u = v % 10;
+        w.put(kHundredWords[static_cast<std::size_t>(h)]);
+        w.put(kTenWords[static_cast<std::size_t>(t)]);
+        w.put(t == 1 ? kTeenWords[static_cast<std::size_t>(g)][static_cast<std::size_t>(u)]
+                     : kUnitWords[static_cast<std::size_t>(g)][static_cast<std::size_t>(u)]);
         if (g == Rubles)
             rublesZero = false;
     }
@@ -194,30 +182,21 @@ std::string SumInWords(double amount)
     else if (rublesZero)
         w.put(" рублей");
 
+    // The kopecks in two figures. A missing or single fraction digit reads as if padded with
+    // zeros ("" as "00", "5" as "50"), which gives the same text as those two digits.
+    const int first = rounded.kopecks / 10;
+    const int second = rounded.kopecks % 10;
     w.put(' ');
-    switch (at.kopeckLength) {
-    case 0:
-        w.put("00 копеек");
-        break;
-    case 1:
-        w.put(at.kopecks[0]);
-        w.put("0 копеек");
-        break;
-    default: {
-        const char first = at.kopecks[0];
-        const char second = at.kopecks[1];
-        w.put(first);
-        w.put(second);
-        if (first == '1')
-            w.put(" копеек");
-        else if (second == '1')
-            w.put(" копейка");
-        else if (second >= '2' && second <= '4')
-            w.put(" копейки");
-        else
-            w.put(" копеек");
-    }
-    }
+    w.put(static_cast<char>('0' + first));
+    w.put(static_cast<char>('0' + second));
+    if (first == 1)
+        w.put(" копеек");
+    else if (second == 1)
+        w.put(" копейка");
+    else if (second >= 2 && second <= 4)
+        w.put(" копейки");
+    else
+        w.put(" копеек");
 
     // Trim, then the capital first letter through the Windows-1251 code of the character.
     const string_view text = TrimView(w.text());
@@ -226,10 +205,10 @@ std::string SumInWords(double amount)
         return out;
     out.reserve(text.size() + 4);
     std::size_t pos = 0;
-    char32_t first = DecodeUtf8(text, pos);
-    if (const auto code = toCp1251(first))
-        first = fromCp1251(UpCaseCyr(*code));
-    AppendUtf8(out, first);
+    char32_t lead = DecodeUtf8(text, pos);
+    if (const auto code = toCp1251(lead))
+        lead = fromCp1251(UpCaseCyr(*code));
+    AppendUtf8(out, lead);
     out.append(text.substr(pos));
     return out;
 }
