@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace store {
 
@@ -101,6 +103,17 @@ public:
     void setValue(const QString& field, const QVariant& value);
     void clearField(const QString& field);
     int fieldSize(const QString& field) const; ///< characters; 0 = unlimited
+    /// Position of a field in def().fields (name without regard to case); -1 when unknown.
+    int fieldIndex(const QString& field) const;
+
+    // --- for grids ------------------------------------------------------------------------
+    /// Every stored row identity in the active index's order (one walk of the index).
+    std::vector<qint64> identities() const;
+    /// The stored rows among `ids` (any number; 64 per statement), each as its identity and the
+    /// texts of the fields at positions `fields` (as text() reads them). Rows that no longer
+    /// exist are left out; the order of the result is unspecified.
+    std::vector<std::pair<qint64, QStringList>> rowTexts(const std::vector<qint64>& ids,
+                                                         const std::vector<int>& fields) const;
 
     // --- events ---------------------------------------------------------------------------
     Handler afterInsert, afterEdit, beforePost, beforeDelete;

@@ -1,0 +1,31 @@
+#pragma once
+// The SQL that the table declarations stand for: what creates a file and what opening checks.
+
+#include "schema.h"
+
+#include <QByteArray>
+#include <vector>
+
+namespace store::detail {
+
+/// The column that identifies a row: the AutoInc field, else SQLite's rowid.
+QByteArray identityColumn(const TableDef& def);
+
+/// Whether a field is the key of an index that orders text (declared with the key collation).
+bool isTextKey(const TableDef& def, const FieldDef& field);
+
+/// Name of the index that carries the primary order of a table keyed by a text ("" when the
+/// primary key is the identity).
+QByteArray primaryIndexName(const TableDef& def);
+
+QByteArray createTableSql(const TableDef& def);
+
+struct IndexSql
+{
+    QByteArray name;
+    QByteArray sql;
+};
+/// Every index of the table, the primary one (if any) first.
+std::vector<IndexSql> createIndexSql(const TableDef& def);
+
+} // namespace store::detail

@@ -1,0 +1,380 @@
+#include "schema.h"
+
+#include "collation.h"
+#include "ddl.h"
+#include "errors.h"
+#include "sqlite.h"
+#include "table.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <rules/account_key.h>
+#include <sqlite3.h>
+
+namespace store {
+
+namespace {
+
+using FT = FieldType;
+
+// The 25 fields every document table starts with.
+std::vector<FieldDef> documentFields()
+{
+    return {
+        {"N", FT::AutoInc},
+        {"N_pp", FT::Integer},
+        {"Data", FT::Date},
+        {"Vid", FT::Text, 20},
+        {"S_p", FT::Memo},
+        {"INN_pl", FT::Text, 25},
+        {"Name_pl", FT::Text, 150},
+        {"S", FT::Text, 20},
+        {"Sch_pl", FT::Text, 20},
+        {"NameBank_pl", FT::Text, 150},
+        {"BIK_pl", FT::Text, 12},
+        {"SchBank_pl", FT::Text, 20},
+        {"BIK_pol", FT::Text, 12},
+        {"SchBank_pol", FT::Text, 20},
+        {"NameBank_pol", FT::Text, 150},
+        {"INN_pol", FT::Text, 25},
+        {"Name_pol", FT::Text, 150},
+        {"Sch_pol", FT::Text, 20},
+        {"Vid_op", FT::Text, 10},
+        {"Naz_pl", FT::Text, 10},
+        {"Kod", FT::Text, 30},
+        {"Sp_pl", FT::Date},
+        {"Ocher", FT::Text, 10},
+        {"Naz", FT::Memo},
+        {"Rez", FT::Text, 30},
+    };
+}
+
+std::vector<IndexDef> documentIndexes(const char* const (&names)[5])
+{
+    return {{names[0], "N_pp"},
+            {names[1], "Data"},
+            {names[2], "Name_pol"},
+            {names[3], "S"},
+            {names[4], "Sch_pol"}};
+}
+
+std::vector<TableDef> makeTables()
+{
+    std::vector<TableDef> t;
+
+    static const char* const plat[5] = {"pl_n_pp", "pl_data", "pl_name_pol", "pl_s", "pl_sch_pol"};
+    t.push_back({"Plat.db", "Plat", documentFields(), "N", documentIndexes(plat), "pl_data"});
+
+    static const char* const treb[5] = {"i_n_pp", "i_data", "i_name_pol", "i_s", "i_sch_pol"};
+    auto trebFields = documentFields();
+    trebFields.push_back({"Uslovie", FT::Memo});
+    trebFields.push_back({"Srok", FT::Text, 20});
+    trebFields.push_back({"Data_doc", FT::Date});
+    trebFields.push_back({"Data_kar", FT::Date});
+    t.push_back({"Plat_treb.db", "Plat_treb", trebFields, "N", documentIndexes(treb), "i_data"});
+
+    static const char* const por[5] = {"t_n_pp", "t_data", "t_name_pol", "t_s", "t_sch_pol"};
+    auto porFields = documentFields();
+    porFields.push_back({"Srok", FT::Text, 20});
+    porFields.push_back({"Data_kar", FT::Date});
+    porFields.push_back({"S_op", FT::Text, 20});
+    porFields.push_back({"S_opp", FT::Memo});
+    t.push_back(
+        {"Plat_TrebPor.db", "Plat_TrebPor", porFields, "N", documentIndexes(por), "t_data"});
+
+    t.push_back({"Firma.db",
+                 "Firma",
+                 {{"Kk", FT::AutoInc},
+                  {"Name_pl", FT::Text, 150},
+                  {"INN_pl", FT::Text, 25},
+                  {"Sch_pl", FT::Text, 20},
+                  {"NameBank_pl", FT::Text, 150},
+                  {"BIK_pl", FT::Text, 12},
+                  {"SchBank_pl", FT::Text, 20}},
+                 "Kk",
+                 {{"name_firma", "Name_pl"}},
+                 "name_firma"});
+
+    t.push_back({"Pol.db",
+                 "Pol",
+                 {{"N", FT::AutoInc},
+                  {"Name_pol", FT::Text, 150},
+                  {"Prim", FT::Text, 150},
+                  {"Sch_pol", FT::Text, 20},
+                  {"INN_pol", FT::Text, 25},
+                  {"BIK_pol", FT::Text, 12},
+                  {"NameBank_pol", FT::Text, 150},
+                  {"SchBank_pol", FT::Text, 20}},
+                 "N",
+                 {{"pol_name", "Name_pol"}},
+                 "pol_name"});
+
+    t.push_back({"Nazn.db", "Nazn", {{"Pr_naz", FT::Text, 250}}, "Pr_naz", {}, ""});
+    return t;
+}
+
+QByteArray columnType(const FieldDef& f)
+{
+    switch (f.type) {
+    case FT::AutoInc:
+        return "INTEGER PRIMARY KEY AUTOINCREMENT";
+    case FT::Integer:
+        return "INTEGER";
+    case FT::Text:
+        return f.size > 0 ? "VARCHAR(" + QByteArray::number(f.size) + ")" : "TEXT";
+    case FT::Memo:
+    case FT::Date:
+        break;
+    }
+    return "TEXT";
+}
+
+} // namespace
+
+const std::vector<TableDef>& allTables()
+{
+    static const std::vector<TableDef> tables = makeTables();
+    return tables;
+}
+
+const TableDef& tableDef(TableId id)
+{
+    return allTables().at(std::size_t(id));
+}
+
+const FieldDef* findField(const TableDef& def, const QString& name)
+{
+    for (const auto& f : def.fields)
+        if (name.compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+namespace detail {
+
+QByteArray identityColumn(const TableDef& def)
+{
+    for (const auto& f : def.fields)
+        if (f.type == FT::AutoInc)
+            return f.name;
+    return "rowid";
+}
+
+bool isTextKey(const TableDef& def, const FieldDef& field)
+{
+    if (field.type != FT::Text && field.type != FT::Memo)
+        return false;
+    if (qstrcmp(def.primaryKey, field.name) == 0)
+        return true;
+    for (const auto& ix : def.indexes)
+        if (qstrcmp(ix.field, field.name) == 0)
+            return true;
+    return false;
+}
+
+QByteArray primaryIndexName(const TableDef& def)
+{
+    const FieldDef* pk = findField(def, QLatin1String(def.primaryKey));
+    if (!pk || pk->type == FT::AutoInc)
+        return {};
+    return QByteArray(def.name) + "_" + pk->name;
+}
+
+QByteArray createTableSql(const TableDef& def)
+{
+    QByteArray sql = "CREATE TABLE " + quoted(def.name) + " (";
+    bool firstColumn = true;
+    for (const auto& f : def.fields) {
+        if (!firstColumn)
+            sql += ", ";
+        firstColumn = false;
+        sql += quoted(f.name) + " " + columnType(f);
+        if (isTextKey(def, f))
+            sql += QByteArray(" COLLATE ") + kCollation;
+    }
+    sql += ")";
+    return sql;
+}
+
+std::vector<IndexSql> createIndexSql(const TableDef& def)
+{
+    std::vector<IndexSql> out;
+    const QByteArray id = identityColumn(def);
+    auto keyColumn = [&](const char* field) {
+        QByteArray c = quoted(field);
+        if (const FieldDef* f = findField(def, QLatin1String(field)); f && isTextKey(def, *f))
+            c += QByteArray(" COLLATE ") + kCollation;
+        return c;
+    };
+    if (QByteArray pk = primaryIndexName(def); !pk.isEmpty())
+        out.push_back({pk, "CREATE UNIQUE INDEX " + quoted(pk) + " ON " + quoted(def.name) + " (" +
+                               keyColumn(def.primaryKey) + ")"});
+    for (const auto& ix : def.indexes) {
+        // The identity as the second column keeps equal keys in the order rows were stored.
+        QByteArray tail = id == "rowid" ? QByteArray() : ", " + quoted(id.constData());
+        out.push_back({ix.name, "CREATE INDEX " + quoted(ix.name) + " ON " + quoted(def.name) +
+                                    " (" + keyColumn(ix.field) + tail + ")"});
+    }
+    return out;
+}
+
+} // namespace detail
+
+void createDataFiles(const QString& dir)
+{
+    QFileInfo di(dir);
+    if (!di.isDir())
+        throw StoreError(QStringLiteral("Папка %1 не найдена.").arg(QDir::toNativeSeparators(dir)));
+    for (const auto& def : allTables()) {
+        const QString path = QDir(dir).filePath(QString::fromLatin1(def.file));
+        if (QFileInfo::exists(path))
+            throw StoreError(
+                QStringLiteral("Файл %1 уже существует.").arg(QDir::toNativeSeparators(path)));
+    }
+    for (const auto& def : allTables()) {
+        const QString file = QString::fromLatin1(def.file);
+        const QString path = QDir(dir).filePath(file);
+        sqlite3* db = nullptr;
+        const QByteArray native = QFile::encodeName(QDir::toNativeSeparators(path));
+        int rc = sqlite3_open_v2(native.constData(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc != SQLITE_OK) {
+            QString text = detail::errorText(db, rc, file);
+            sqlite3_close(db);
+            throw StoreError(text);
+        }
+        try {
+            if (!detail::registerCollation(db))
+                detail::raise(db, sqlite3_errcode(db), file);
+            detail::exec(db, "BEGIN", file);
+            detail::exec(db, detail::createTableSql(def).constData(), file);
+            for (const auto& ix : detail::createIndexSql(def))
+                detail::exec(db, ix.sql.constData(), file);
+            detail::exec(db, "COMMIT", file);
+        } catch (...) {
+            sqlite3_close(db);
+            throw;
+        }
+        sqlite3_close(db);
+    }
+}
+
+namespace {
+
+// The account with its control key put right for the bank's BIK.
+QString keyed(const char* bik, const char* account)
+{
+    return QString::fromStdString(rules::CheckAccountKey(bik, account));
+}
+
+// A correspondent account is keyed with the digits of the clearing centre: "0" and BIK positions
+// 5 and 6.
+QString keyedCorr(const char* bik, const char* account)
+{
+    std::string centre(bik);
+    centre.replace(6, 3, "000");
+    return QString::fromStdString(rules::CheckAccountKey(centre, account));
+}
+
+struct Bank
+{
+    const char* name;
+    const char* bik;
+    const char* corr;
+};
+
+const Bank kBanks[] = {
+    {"ПАО «Банк Северный», г. Москва", "044525101", "30101810000000000101"},
+    {"АО «Волжский кредит», г. Самара", "043601207", "30101810000000000207"},
+    {"ПАО «Уральский расчётный банк», г. Екатеринбург", "046577314", "30101810000000000314"},
+};
+
+void post(Table& t, std::initializer_list<std::pair<const char*, QString>> values)
+{
+    t.insert();
+    for (const auto& [field, value] : values)
+        t.setText(QLatin1String(field), value);
+    t.post();
+}
+
+} // namespace
+
+void addDemoRows(const QString& dir)
+{
+    Table firma(TableId::Firma);
+    firma.setDirectory(dir);
+    firma.open();
+    struct Payer
+    {
+        const char* name;
+        const char* inn;
+        const char* account;
+        int bank;
+    };
+    const Payer payers[] = {
+        {"ООО \"Северный ветер\"", "7701234560", "40702810000000001234", 0},
+        {"ИП Кузнецова Анна Сергеевна", "631204567891", "40802810000000000077", 1},
+        {"АО \"Уралтехснаб\"", "6658123456", "40702810000000004521", 2},
+    };
+    for (const auto& p : payers) {
+        const Bank& b = kBanks[p.bank];
+        post(firma, {{"Name_pl", QString::fromUtf8(p.name)},
+                     {"INN_pl", QString::fromLatin1(p.inn)},
+                     {"Sch_pl", keyed(b.bik, p.account)},
+                     {"NameBank_pl", QString::fromUtf8(b.name)},
+                     {"BIK_pl", QString::fromLatin1(b.bik)},
+                     {"SchBank_pl", keyedCorr(b.bik, b.corr)}});
+    }
+    firma.close();
+
+    Table pol(TableId::Pol);
+    pol.setDirectory(dir);
+    pol.open();
+    struct Recipient
+    {
+        const char* name;
+        const char* note;
+        const char* inn;
+        const char* account;
+        int bank;
+    };
+    const Recipient recipients[] = {
+        {"ООО \"Техноком\"", "Поставщик оргтехники", "7728456123", "40702810000000003388", 0},
+        {"АО \"Волгаэнергосбыт\"", "Электроэнергия, договор № 118-Э", "6316098765",
+         "40702810000000000450", 1},
+        {"ИП Смирнов Олег Петрович", "Аренда склада", "631987654321", "40802810000000000912", 1},
+        {"ООО \"Медиа-Сервис\"", "Реклама и полиграфия", "6671234987", "40702810000000007001", 2},
+        {"ГУП \"Городской водоканал\"", "Водоснабжение офиса", "7705001122", "40602810000000000015",
+         0},
+        {"ООО \"Альфа-Трейд\"", "Канцелярские товары", "6658765432", "40702810000000002600", 2},
+    };
+    for (const auto& r : recipients) {
+        const Bank& b = kBanks[r.bank];
+        post(pol, {{"Name_pol", QString::fromUtf8(r.name)},
+                   {"Prim", QString::fromUtf8(r.note)},
+                   {"Sch_pol", keyed(b.bik, r.account)},
+                   {"INN_pol", QString::fromLatin1(r.inn)},
+                   {"BIK_pol", QString::fromLatin1(b.bik)},
+                   {"NameBank_pol", QString::fromUtf8(b.name)},
+                   {"SchBank_pol", keyedCorr(b.bik, b.corr)}});
+    }
+    pol.close();
+
+    Table nazn(TableId::Nazn);
+    nazn.setDirectory(dir);
+    nazn.open();
+    const char* const purposes[] = {
+        "Оплата по счёту № 45 от 12.01.2026 за канцелярские товары. В т.ч. НДС 20%",
+        "Аренда складского помещения за январь 2026 г. по договору № 7-А. НДС не облагается",
+        "Оплата электроэнергии по договору № 118-Э. В т.ч. НДС 20%",
+        "Предоплата за оргтехнику по счёту № 312 от 20.01.2026. В т.ч. НДС 20%",
+        "Оплата услуг водоснабжения за декабрь 2025 г. В т.ч. НДС 20%",
+        "Оплата рекламных услуг по договору № 19/26. НДС не облагается",
+    };
+    for (const char* p : purposes)
+        post(nazn, {{"Pr_naz", QString::fromUtf8(p)}});
+    nazn.close();
+}
+
+} // namespace store

@@ -1,0 +1,1088 @@
+#include "table.h"
+
+#include "collation.h"
+#include "ddl.h"
+#include "sqlite.h"
+#include "values.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace store {
+
+using namespace detail;
+
+namespace {
+
+// The statements of one index's order, prepared on first use.
+enum Seek
+{
+    SeekFirst,
+    SeekLast,
+    SeekNextEq,  // same key, greater identity
+    SeekNextGt,  // greater key
+    SeekPriorEq, // same key, smaller identity
+    SeekPriorLt, // smaller key
+    SeekNullNext,
+    SeekNullPrior,
+    SeekNullLast,
+    SeekNotNullFirst,
+    SeekNearest,
+    SeekCount
+};
+
+struct IndexInfo
+{
+    QString name;      // "" for the primary order
+    int keyField = -1; // position in the fields; -1 when the order is the identity's
+    FieldType keyType = FieldType::AutoInc;
+    QByteArray key;     // the key expression, with the collation for text
+    QByteArray orderBy; // " ORDER BY key, id"
+    QByteArray orderByDesc;
+    sqlite3_stmt* stmts[SeekCount] = {};
+};
+
+struct Row
+{
+    bool valid = false;
+    qint64 id = 0;
+    std::vector<QVariant> values;
+    QVariant key; // the stored key of the active index, exactly as SQLite holds it
+};
+
+// The key column as SQLite holds it, for binding it back unchanged.
+QVariant rawValue(sqlite3_stmt* s, int column)
+{
+    switch (sqlite3_column_type(s, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(s, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(s, column));
+    default: {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+        return QVariant(QByteArray(p, sqlite3_column_bytes(s, column)));
+    }
+    }
+}
+
+void bindRaw(sqlite3_stmt* s, int index, const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::LongLong:
+        sqlite3_bind_int64(s, index, v.toLongLong());
+        break;
+    case QMetaType::Double:
+        sqlite3_bind_double(s, index, v.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        QByteArray b = v.toByteArray();
+        sqlite3_bind_text(s, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default:
+        sqlite3_bind_null(s, index);
+    }
+}
+
+constexpr int kRowsPerStatement = 64;
+
+} // namespace
+
+struct Table::Impl
+{
+    Table* q;
+    TableId tid;
+    const TableDef* def;
+    QString file; // "Plat.db", for messages
+    QString dir;
+    bool exclusive = false;
+
+    sqlite3* db = nullptr;
+    int lockFd = -1;
+    StmtCache cache;
+
+    QByteArray idCol;      // "N", "Kk" or rowid
+    QByteArray selectList; // identity, then every field
+    QByteArray from;       // " FROM \"Plat\""
+    std::vector<IndexInfo> indexes;
+    int active = 0;
+
+    State state = State::Inactive;
+    Row cur;
+    std::vector<QVariant> buf;
+    bool modified = false;
+    bool bof = true, eof = true;
+
+    mutable qint64 count = -1;
+    mutable qint64 countVersion = -1;
+
+    Impl(Table* t, TableId id) : q(t), tid(id), def(&tableDef(id))
+    {
+        file = QString::fromLatin1(def->file);
+        idCol = identityColumn(*def);
+        selectList = "SELECT " + (idCol == "rowid" ? idCol : quoted(idCol.constData()));
+        for (const auto& f : def->fields)
+            selectList += ", " + quoted(f.name);
+        from = " FROM " + quoted(def->name);
+        buildIndexes();
+    }
+
+    void buildIndexes()
+    {
+        const QByteArray id = idCol == "rowid" ? idCol : quoted(idCol.constData());
+        auto make = [&](const QString& name, const char* field) {
+            IndexInfo ix;
+            ix.name = name;
+            const FieldDef* f = findField(*def, QLatin1String(field));
+            if (f && f->type != FieldType::AutoInc) {
+                ix.keyField = int(f - def->fields.data());
+                ix.keyType = f->type;
+                ix.key = quoted(f->name);
+                if (isTextKey(*def, *f))
+                    ix.key += QByteArray(" COLLATE ") + kCollation;
+                ix.orderBy = " ORDER BY " + ix.key + ", " + id;
+                ix.orderByDesc = " ORDER BY " + ix.key + " DESC, " + id + " DESC";
+            } else {
+                ix.key = id;
+                ix.orderBy = " ORDER BY " + id;
+                ix.orderByDesc = " ORDER BY " + id + " DESC";
+            }
+            indexes.push_back(ix);
+        };
+        make(QString(), def->primaryKey);
+        for (const auto& ixd : def->indexes)
+            make(QString::fromLatin1(ixd.name), ixd.field);
+    }
+
+    const IndexInfo& ix() const { return indexes[std::size_t(active)]; }
+    QByteArray idExpr() const { return idCol == "rowid" ? idCol : quoted(idCol.constData()); }
+
+    // --- statements -------------------------------------------------------------------------
+
+    sqlite3_stmt* seekStmt(int which)
+    {
+        IndexInfo& x = indexes[std::size_t(active)];
+        if (x.stmts[which])
+            return x.stmts[which];
+        const QByteArray base = selectList + from;
+        const QByteArray id = idExpr();
+        const QByteArray& k = x.key;
+        QByteArray where;
+        bool desc = false;
+        const bool identity = x.keyField < 0;
+        switch (which) {
+        case SeekFirst:
+            break;
+        case SeekLast:
+            desc = true;
+            break;
+        case SeekNextEq:
+            where = identity ? id + " > ?2" : k + " = ?1 AND " + id + " > ?2";
+            break;
+        case SeekNextGt:
+            where = k + " > ?1";
+            break;
+        case SeekPriorEq:
+            where = identity ? id + " < ?2" : k + " = ?1 AND " + id + " < ?2";
+            desc = true;
+            break;
+        case SeekPriorLt:
+            where = k + " < ?1";
+            desc = true;
+            break;
+        case SeekNullNext:
+            where = k + " IS NULL AND " + id + " > ?2";
+            break;
+        case SeekNullPrior:
+            where = k + " IS NULL AND " + id + " < ?2";
+            desc = true;
+            break;
+        case SeekNullLast:
+            where = k + " IS NULL";
+            desc = true;
+            break;
+        case SeekNotNullFirst:
+            where = k + " IS NOT NULL";
+            break;
+        case SeekNearest:
+            where = k + " >= ?1";
+            break;
+        }
+        QByteArray sql = base;
+        if (!where.isEmpty())
+            sql += " WHERE " + where;
+        sql += desc ? x.orderByDesc : x.orderBy;
+        sql += " LIMIT 1";
+        x.stmts[which] = cache.get(sql);
+        return x.stmts[which];
+    }
+
+    sqlite3_stmt* byIdStmt()
+    {
+        return cache.get(selectList + from + " WHERE " + idExpr() + " = ?1");
+    }
+
+    // Reads the row a statement stands on into `row`; false when it gave none.
+    bool fetch(sqlite3_stmt* s, Row& row)
+    {
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE)
+            return false;
+        if (rc != SQLITE_ROW)
+            raise(db, rc, file);
+        row.valid = true;
+        row.id = sqlite3_column_int64(s, 0);
+        row.values.resize(def->fields.size());
+        for (std::size_t i = 0; i < def->fields.size(); ++i)
+            row.values[i] = readColumn(s, int(i) + 1, def->fields[i].type);
+        const int keyField = ix().keyField;
+        row.key = keyField < 0 ? QVariant(qlonglong(row.id)) : rawValue(s, keyField + 1);
+        return true;
+    }
+
+    // Runs one seek of the active order from `from`; the found row goes into `out`.
+    bool seek(int which, const Row* from, Row& out)
+    {
+        StmtUse s(seekStmt(which));
+        if (from) {
+            // ?1 is the key (the identity itself for the primary order), ?2 the identity.
+            const int n = sqlite3_bind_parameter_count(s);
+            if (n >= 1)
+                bindRaw(s, 1, from->key);
+            if (n >= 2)
+                sqlite3_bind_int64(s, 2, from->id);
+        }
+        return fetch(s, out);
+    }
+
+    bool fetchById(qint64 id, Row& out)
+    {
+        StmtUse s(byIdStmt());
+        sqlite3_bind_int64(s, 1, id);
+        return fetch(s, out);
+    }
+
+    // The row after `from` in the active order.
+    bool nextOf(const Row& from, Row& out)
+    {
+        if (ix().keyField < 0)
+            return seek(SeekNextEq, &from, out);
+        if (!from.key.isValid())
+            return seek(SeekNullNext, &from, out) || seek(SeekNotNullFirst, nullptr, out);
+        return seek(SeekNextEq, &from, out) || seek(SeekNextGt, &from, out);
+    }
+
+    bool priorOf(const Row& from, Row& out)
+    {
+        if (ix().keyField < 0)
+            return seek(SeekPriorEq, &from, out);
+        if (!from.key.isValid())
+            return seek(SeekNullPrior, &from, out);
+        return seek(SeekPriorEq, &from, out) || seek(SeekPriorLt, &from, out) ||
+               seek(SeekNullLast, nullptr, out);
+    }
+
+    // --- state ------------------------------------------------------------------------------
+
+    void checkOpen() const
+    {
+        if (!db)
+            throw StoreError(QStringLiteral("Таблица %1 не открыта.").arg(file));
+    }
+
+    void checkEditing() const
+    {
+        checkOpen();
+        if (state != State::Edit && state != State::Insert)
+            throw StoreError(
+                QStringLiteral("Таблица %1 не в режиме редактирования или вставки.").arg(file));
+    }
+
+    bool pending() const { return state == State::Edit || state == State::Insert; }
+
+    // Posted if a field changed, else cancelled.
+    void endPending()
+    {
+        if (!pending())
+            return;
+        if (modified)
+            q->post();
+        else
+            q->cancel();
+    }
+
+    void setState(State s)
+    {
+        if (state == s)
+            return;
+        state = s;
+        emit q->stateChanged(s);
+    }
+
+    void invalidateCount() { count = -1; }
+
+    int fieldIndex(const QString& name) const
+    {
+        for (std::size_t i = 0; i < def->fields.size(); ++i)
+            if (name.compare(QLatin1String(def->fields[i].name), Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    }
+
+    int fieldOrThrow(const QString& name) const
+    {
+        int i = fieldIndex(name);
+        if (i < 0)
+            throw StoreError(QStringLiteral("В таблице %1 нет поля %2.").arg(file, name));
+        return i;
+    }
+
+    // The value a read sees: the pending row while editing, else the current row.
+    QVariant valueAt(int i) const
+    {
+        if (pending())
+            return buf[std::size_t(i)];
+        if (cur.valid)
+            return cur.values[std::size_t(i)];
+        return {};
+    }
+
+    void write(int i, QVariant v)
+    {
+        buf[std::size_t(i)] = std::move(v);
+        modified = true;
+        emit q->fieldChanged(QLatin1String(def->fields[std::size_t(i)].name));
+    }
+
+    // --- opening ----------------------------------------------------------------------------
+
+    void checkSchema();
+    void releaseFile()
+    {
+        for (auto& x : indexes)
+            std::fill(std::begin(x.stmts), std::end(x.stmts), nullptr);
+        cache.clear();
+        if (db) {
+            // Closed before the lock's descriptor: closing any descriptor of the file drops
+            // the POSIX locks that SQLite may hold on it.
+            sqlite3_close_v2(db);
+            db = nullptr;
+        }
+        if (lockFd >= 0) {
+            ::close(lockFd);
+            lockFd = -1;
+        }
+    }
+};
+
+void Table::Impl::checkSchema()
+{
+    const QString tableName = QString::fromLatin1(def->name);
+    {
+        StmtUse s(cache.get("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
+        sqlite3_bind_text(s, 1, def->name, -1, SQLITE_STATIC);
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE)
+            throw StoreError(
+                QStringLiteral("Файл %1 не содержит таблицы %2.").arg(file, tableName));
+        if (rc != SQLITE_ROW)
+            raise(db, rc, file);
+    }
+    {
+        StmtUse s(cache.get("SELECT name, pk FROM pragma_table_info(?1)"));
+        sqlite3_bind_text(s, 1, def->name, -1, SQLITE_STATIC);
+        QHash<QString, int> columns;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            columns.insert(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)))
+                    .toLower(),
+                sqlite3_column_int(s, 1));
+        if (rc != SQLITE_DONE)
+            raise(db, rc, file);
+        for (const auto& f : def->fields) {
+            auto it = columns.constFind(QString::fromLatin1(f.name).toLower());
+            if (it == columns.constEnd())
+                throw StoreError(
+                    QStringLiteral("В таблице %1 нет поля %2.").arg(file, QLatin1String(f.name)));
+            if (f.type == FieldType::AutoInc && it.value() != 1)
+                throw StoreError(QStringLiteral("Поле %2 таблицы %1 не является её ключом.")
+                                     .arg(file, QLatin1String(f.name)));
+        }
+    }
+    for (const auto& ixs : createIndexSql(*def)) {
+        StmtUse s(cache.get("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 "
+                            "AND tbl_name = ?2 COLLATE NOCASE"));
+        sqlite3_bind_text(s, 1, ixs.name.constData(), int(ixs.name.size()), SQLITE_STATIC);
+        sqlite3_bind_text(s, 2, def->name, -1, SQLITE_STATIC);
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE)
+            throw StoreError(QStringLiteral("В таблице %1 нет индекса %2.")
+                                 .arg(file, QString::fromLatin1(ixs.name)));
+        if (rc != SQLITE_ROW)
+            raise(db, rc, file);
+    }
+    // The key column of each index, and its collation for text.
+    for (const auto& x : indexes) {
+        if (x.keyField < 0)
+            continue;
+        const QByteArray name = x.name.isEmpty() ? primaryIndexName(*def) : x.name.toLatin1();
+        const FieldDef& f = def->fields[std::size_t(x.keyField)];
+        StmtUse s(cache.get("SELECT name, coll FROM pragma_index_xinfo(?1) WHERE seqno = 0"));
+        sqlite3_bind_text(s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        int rc = sqlite3_step(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            raise(db, rc, file);
+        const bool right =
+            rc == SQLITE_ROW &&
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)))
+                    .compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0 &&
+            (!isTextKey(*def, f) ||
+             qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), kCollation) == 0);
+        if (!right)
+            throw StoreError(QStringLiteral("Индекс %2 таблицы %1 построен не по полю %3.")
+                                 .arg(file, QString::fromLatin1(name), QLatin1String(f.name)));
+    }
+}
+
+// ------------------------------------------------------------------------------------------
+
+Table::Table(TableId id, QObject* parent) : QObject(parent), d(std::make_unique<Impl>(this, id)) {}
+
+Table::~Table()
+{
+    d->releaseFile();
+}
+
+const TableDef& Table::def() const
+{
+    return *d->def;
+}
+
+TableId Table::id() const
+{
+    return d->tid;
+}
+
+void Table::setDirectory(const QString& dir)
+{
+    if (d->db)
+        throw StoreError(
+            QStringLiteral("Папку таблицы %1 нельзя сменить, пока она открыта.").arg(d->file));
+    d->dir = dir;
+}
+
+QString Table::directory() const
+{
+    return d->dir;
+}
+
+QString Table::filePath() const
+{
+    if (d->dir.isEmpty())
+        return d->file;
+    return QDir(d->dir).filePath(d->file);
+}
+
+void Table::setExclusive(bool exclusive)
+{
+    if (d->db)
+        throw StoreError(
+            QStringLiteral("Режим доступа к таблице %1 нельзя сменить, пока она открыта.")
+                .arg(d->file));
+    d->exclusive = exclusive;
+}
+
+bool Table::isExclusive() const
+{
+    return d->exclusive;
+}
+
+void Table::open()
+{
+    if (d->db)
+        return;
+    const QString path = filePath();
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QFileInfo(path).isFile())
+        throw StoreError(QStringLiteral("Не найден файл таблицы %1.").arg(shown));
+
+    // A lock of our own, beside SQLite's: a second program holds the file shared, and the
+    // exclusive open that emptying needs must fail while it does.
+    d->lockFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (d->lockFd < 0) {
+        const int e = errno;
+        throw StoreError(e == EACCES ? QStringLiteral("Нет доступа к файлу %1.").arg(shown)
+                                     : QStringLiteral("Не удалось открыть файл %1.").arg(shown));
+    }
+    if (::flock(d->lockFd, (d->exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        d->releaseFile();
+        throw StoreError(QStringLiteral("Таблица %1 занята другой программой.").arg(d->file));
+    }
+    try {
+        d->db = openConnection(path, d->file, false);
+        d->cache.attach(d->db, d->file);
+        d->checkSchema();
+        // Durable commits; the rollback journal is kept as an empty file between writes.
+        sqlite3_exec(d->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        sqlite3_exec(d->db, "PRAGMA journal_mode=TRUNCATE", nullptr, nullptr, nullptr);
+        if (d->exclusive)
+            sqlite3_exec(d->db, "PRAGMA secure_delete=OFF", nullptr, nullptr, nullptr);
+        d->active = 0;
+        const QString initial = QString::fromLatin1(d->def->initialIndex);
+        for (std::size_t i = 0; i < d->indexes.size(); ++i)
+            if (d->indexes[i].name.compare(initial, Qt::CaseInsensitive) == 0)
+                d->active = int(i);
+        d->cur = Row();
+        d->seek(SeekFirst, nullptr, d->cur);
+    } catch (...) {
+        d->cur = Row();
+        d->releaseFile();
+        throw;
+    }
+    d->invalidateCount();
+    d->bof = true;
+    d->eof = !d->cur.valid;
+    d->modified = false;
+    d->setState(State::Browse);
+    emit rowsChanged();
+    emit currentChanged();
+}
+
+void Table::close()
+{
+    if (!d->db)
+        return;
+    d->releaseFile();
+    d->cur = Row();
+    d->buf.clear();
+    d->modified = false;
+    d->bof = d->eof = true;
+    d->setState(State::Inactive);
+    emit rowsChanged();
+    emit currentChanged();
+}
+
+bool Table::isOpen() const
+{
+    return d->db != nullptr;
+}
+
+State Table::state() const
+{
+    return d->state;
+}
+
+// --- indexes and navigation -------------------------------------------------------------------
+
+void Table::setIndex(const QString& indexName)
+{
+    d->checkOpen();
+    int found = -1;
+    for (std::size_t i = 0; i < d->indexes.size(); ++i)
+        if (d->indexes[i].name.compare(indexName, Qt::CaseInsensitive) == 0)
+            found = int(i);
+    if (found < 0)
+        throw StoreError(QStringLiteral("В таблице %1 нет индекса %2.").arg(d->file, indexName));
+    d->endPending();
+    if (found == d->active)
+        return;
+    d->active = found;
+    // The same row under the new order: reread it for its key.
+    if (d->cur.valid) {
+        Row r;
+        if (!d->fetchById(d->cur.id, r)) {
+            r = Row();
+            d->seek(SeekFirst, nullptr, r);
+        }
+        d->cur = std::move(r);
+    }
+    emit rowsChanged();
+    emit currentChanged();
+}
+
+QString Table::indexName() const
+{
+    return d->ix().name;
+}
+
+void Table::first()
+{
+    d->checkOpen();
+    d->endPending();
+    Row r;
+    d->seek(SeekFirst, nullptr, r);
+    d->cur = std::move(r);
+    d->bof = true;
+    d->eof = !d->cur.valid;
+    emit currentChanged();
+}
+
+void Table::last()
+{
+    d->checkOpen();
+    d->endPending();
+    Row r;
+    d->seek(SeekLast, nullptr, r);
+    d->cur = std::move(r);
+    d->eof = true;
+    d->bof = !d->cur.valid;
+    emit currentChanged();
+}
+
+void Table::next()
+{
+    d->checkOpen();
+    d->endPending();
+    Row r;
+    if (d->cur.valid && d->nextOf(d->cur, r)) {
+        d->cur = std::move(r);
+        d->bof = d->eof = false;
+        emit currentChanged();
+    } else {
+        d->eof = true;
+        if (!d->cur.valid)
+            d->bof = true;
+    }
+}
+
+void Table::prior()
+{
+    d->checkOpen();
+    d->endPending();
+    Row r;
+    if (d->cur.valid && d->priorOf(d->cur, r)) {
+        d->cur = std::move(r);
+        d->bof = d->eof = false;
+        emit currentChanged();
+    } else {
+        d->bof = true;
+        if (!d->cur.valid)
+            d->eof = true;
+    }
+}
+
+bool Table::bof() const
+{
+    return !d->db || d->bof;
+}
+
+bool Table::eof() const
+{
+    return !d->db || d->eof;
+}
+
+int Table::recordCount() const
+{
+    if (!d->db)
+        return 0;
+    qint64 version = -1;
+    {
+        StmtUse s(d->cache.get("PRAGMA data_version"));
+        if (sqlite3_step(s) == SQLITE_ROW)
+            version = sqlite3_column_int64(s, 0);
+    }
+    if (d->count >= 0 && version == d->countVersion)
+        return int(d->count);
+    StmtUse s(d->cache.get("SELECT COUNT(*)" + d->from));
+    int rc = sqlite3_step(s);
+    if (rc != SQLITE_ROW)
+        raise(d->db, rc, d->file);
+    d->count = sqlite3_column_int64(s, 0);
+    d->countVersion = version;
+    return int(d->count);
+}
+
+bool Table::isEmpty() const
+{
+    if (!d->db)
+        return true;
+    StmtUse s(d->cache.get("SELECT 1" + d->from + " LIMIT 1"));
+    int rc = sqlite3_step(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        raise(d->db, rc, d->file);
+    return rc == SQLITE_DONE;
+}
+
+Bookmark Table::bookmark() const
+{
+    return Bookmark{d->cur.valid ? d->cur.id : 0};
+}
+
+void Table::gotoBookmark(const Bookmark& mark)
+{
+    d->checkOpen();
+    if (!mark.isValid())
+        throw StoreError(
+            QStringLiteral("Закладка таблицы %1 не указывает на запись.").arg(d->file));
+    d->endPending();
+    Row r;
+    if (!d->fetchById(mark.id, r))
+        throw StoreError(QStringLiteral("Запись не найдена в таблице %1.").arg(d->file));
+    d->cur = std::move(r);
+    d->bof = d->eof = false;
+    emit currentChanged();
+}
+
+void Table::findNearest(const QString& value)
+{
+    d->checkOpen();
+    const IndexInfo& x = d->ix();
+    // The key in the type of the index, converted before anything moves.
+    QVariant key;
+    const FieldType type = x.keyType;
+    if (type == FieldType::AutoInc || type == FieldType::Integer) {
+        if (!value.trimmed().isEmpty()) {
+            auto n = parseInteger(value);
+            if (!n)
+                throw StoreError(notIntegerText(value));
+            key = QVariant(qlonglong(*n));
+        }
+    } else if (type == FieldType::Date) {
+        if (!isBlankDate(value)) {
+            auto dt = parseDate(value);
+            if (!dt)
+                throw StoreError(notDateText(value));
+            key = QVariant(dt->toString(Qt::ISODate).toLatin1());
+        }
+    } else if (!value.isEmpty()) {
+        key = QVariant(value.toUtf8());
+    }
+    if (!key.isValid()) {
+        // An empty text stands for the lowest key: the first row.
+        first();
+        return;
+    }
+    d->endPending();
+    Row r;
+    bool found;
+    {
+        StmtUse s(d->seekStmt(SeekNearest));
+        bindRaw(s, 1, key);
+        found = d->fetch(s, r);
+    }
+    if (!found)
+        d->seek(SeekLast, nullptr, r);
+    d->cur = std::move(r);
+    d->bof = d->eof = !d->cur.valid;
+    emit currentChanged();
+}
+
+// --- editing ----------------------------------------------------------------------------------
+
+void Table::insert()
+{
+    d->checkOpen();
+    d->endPending();
+    d->buf.assign(d->def->fields.size(), QVariant());
+    d->modified = false;
+    d->setState(State::Insert);
+    emit currentChanged();
+    if (afterInsert)
+        afterInsert(*this);
+}
+
+void Table::edit()
+{
+    d->checkOpen();
+    if (d->pending())
+        return;
+    if (!d->cur.valid) {
+        // Nothing to edit: the engine begins a new row instead.
+        insert();
+        return;
+    }
+    Row r;
+    if (!d->fetchById(d->cur.id, r))
+        throw StoreError(
+            QStringLiteral("Запись таблицы %1 удалена другой программой.").arg(d->file));
+    const bool changed = r.values != d->cur.values;
+    d->cur = std::move(r);
+    d->buf = d->cur.values;
+    d->modified = false;
+    d->setState(State::Edit);
+    if (changed)
+        emit currentChanged();
+    if (afterEdit)
+        afterEdit(*this);
+}
+
+void Table::post()
+{
+    d->checkEditing();
+    if (beforePost)
+        beforePost(*this);
+    if (!d->pending())
+        return; // the handler ended the edit itself
+    const auto& fields = d->def->fields;
+    qint64 id = 0;
+    if (d->state == State::Insert) {
+        QByteArray cols, marks;
+        for (const auto& f : fields) {
+            if (f.type == FieldType::AutoInc)
+                continue;
+            if (!cols.isEmpty()) {
+                cols += ", ";
+                marks += ", ";
+            }
+            cols += quoted(f.name);
+            marks += "?";
+        }
+        StmtUse s(d->cache.get("INSERT INTO " + quoted(d->def->name) + " (" + cols + ") VALUES (" +
+                               marks + ")"));
+        int p = 1;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].type != FieldType::AutoInc)
+                bindValue(s, p++, d->buf[i], fields[i].type);
+        int rc = sqlite3_step(s);
+        if (rc != SQLITE_DONE)
+            raise(d->db, rc, d->file);
+        id = sqlite3_last_insert_rowid(d->db);
+    } else {
+        QByteArray sets;
+        for (const auto& f : fields) {
+            if (f.type == FieldType::AutoInc)
+                continue;
+            if (!sets.isEmpty())
+                sets += ", ";
+            sets += quoted(f.name) + " = ?";
+        }
+        StmtUse s(d->cache.get("UPDATE " + quoted(d->def->name) + " SET " + sets + " WHERE " +
+                               d->idExpr() + " = ?"));
+        int p = 1;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].type != FieldType::AutoInc)
+                bindValue(s, p++, d->buf[i], fields[i].type);
+        sqlite3_bind_int64(s, p, d->cur.id);
+        int rc = sqlite3_step(s);
+        if (rc != SQLITE_DONE)
+            raise(d->db, rc, d->file);
+        if (sqlite3_changes(d->db) == 0)
+            throw StoreError(
+                QStringLiteral("Запись таблицы %1 удалена другой программой.").arg(d->file));
+        id = d->cur.id;
+    }
+    d->invalidateCount();
+    Row r;
+    if (d->fetchById(id, r))
+        d->cur = std::move(r);
+    d->buf.clear();
+    d->modified = false;
+    d->bof = d->eof = false;
+    d->setState(State::Browse);
+    emit rowsChanged();
+    emit currentChanged();
+}
+
+void Table::cancel()
+{
+    if (!d->pending())
+        return;
+    d->buf.clear();
+    d->modified = false;
+    d->setState(State::Browse);
+    emit currentChanged();
+}
+
+void Table::remove()
+{
+    d->checkOpen();
+    if (d->state == State::Insert) {
+        cancel();
+        return;
+    }
+    cancel();
+    if (!d->cur.valid)
+        throw StoreError(QStringLiteral("Таблица %1 пуста: удалять нечего.").arg(d->file));
+    if (beforeDelete)
+        beforeDelete(*this);
+    {
+        StmtUse s(d->cache.get("DELETE" + d->from + " WHERE " + d->idExpr() + " = ?1"));
+        sqlite3_bind_int64(s, 1, d->cur.id);
+        int rc = sqlite3_step(s);
+        if (rc != SQLITE_DONE)
+            raise(d->db, rc, d->file);
+    }
+    d->invalidateCount();
+    // The next row becomes current, else the one before.
+    Row r;
+    if (!d->nextOf(d->cur, r))
+        d->priorOf(d->cur, r = Row());
+    d->cur = std::move(r);
+    d->bof = d->eof = !d->cur.valid;
+    emit rowsChanged();
+    emit currentChanged();
+}
+
+void Table::emptyTable()
+{
+    d->checkOpen();
+    if (!d->exclusive)
+        throw StoreError(
+            QStringLiteral("Чтобы очистить таблицу %1, её нужно открыть монопольно.").arg(d->file));
+    cancel();
+    // One statement, one transaction; the identity counter is kept.
+    exec(d->db, QByteArray("DELETE" + d->from).constData(), d->file);
+    d->invalidateCount();
+    d->cur = Row();
+    d->bof = d->eof = true;
+    emit rowsChanged();
+    emit currentChanged();
+}
+
+bool Table::isModified() const
+{
+    return d->pending() && d->modified;
+}
+
+// --- fields -----------------------------------------------------------------------------------
+
+QString Table::text(const QString& field) const
+{
+    int i = d->fieldOrThrow(field);
+    return asText(d->valueAt(i), d->def->fields[std::size_t(i)].type);
+}
+
+int Table::integer(const QString& field) const
+{
+    int i = d->fieldOrThrow(field);
+    const auto& f = d->def->fields[std::size_t(i)];
+    return asInteger(d->valueAt(i), f.type, f.name);
+}
+
+QDate Table::date(const QString& field) const
+{
+    int i = d->fieldOrThrow(field);
+    const auto& f = d->def->fields[std::size_t(i)];
+    return asDate(d->valueAt(i), f.type, f.name);
+}
+
+bool Table::isNull(const QString& field) const
+{
+    return !d->valueAt(d->fieldOrThrow(field)).isValid();
+}
+
+bool Table::hasField(const QString& field) const
+{
+    return d->fieldIndex(field) >= 0;
+}
+
+QVariant Table::value(const QString& field) const
+{
+    int i = d->fieldOrThrow(field);
+    return asVariant(d->valueAt(i), d->def->fields[std::size_t(i)].type);
+}
+
+void Table::setText(const QString& field, const QString& value)
+{
+    int i = d->fieldOrThrow(field);
+    d->checkEditing();
+    const auto& f = d->def->fields[std::size_t(i)];
+    d->write(i, fromText(value, f.type, f.name));
+}
+
+void Table::setInteger(const QString& field, int value)
+{
+    int i = d->fieldOrThrow(field);
+    d->checkEditing();
+    const auto& f = d->def->fields[std::size_t(i)];
+    d->write(i, fromInteger(value, f.type, f.name));
+}
+
+void Table::setDate(const QString& field, const QDate& value)
+{
+    int i = d->fieldOrThrow(field);
+    d->checkEditing();
+    const auto& f = d->def->fields[std::size_t(i)];
+    d->write(i, fromDate(value, f.type, f.name));
+}
+
+void Table::setValue(const QString& field, const QVariant& value)
+{
+    int i = d->fieldOrThrow(field);
+    d->checkEditing();
+    const auto& f = d->def->fields[std::size_t(i)];
+    d->write(i, fromVariant(value, f.type, f.name));
+}
+
+void Table::clearField(const QString& field)
+{
+    int i = d->fieldOrThrow(field);
+    d->checkEditing();
+    const auto& f = d->def->fields[std::size_t(i)];
+    if (f.type == FieldType::AutoInc)
+        throw StoreError(QStringLiteral("Поле %1 нельзя изменять.").arg(QLatin1String(f.name)));
+    d->write(i, QVariant());
+}
+
+int Table::fieldSize(const QString& field) const
+{
+    const auto& f = d->def->fields[std::size_t(d->fieldOrThrow(field))];
+    return f.type == FieldType::Text ? f.size : 0;
+}
+
+int Table::fieldIndex(const QString& field) const
+{
+    return d->fieldIndex(field);
+}
+
+// --- grids ------------------------------------------------------------------------------------
+
+std::vector<qint64> Table::identities() const
+{
+    std::vector<qint64> ids;
+    if (!d->db)
+        return ids;
+    StmtUse s(d->cache.get("SELECT " + d->idExpr() + d->from + d->ix().orderBy));
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int64(s, 0));
+    if (rc != SQLITE_DONE)
+        raise(d->db, rc, d->file);
+    return ids;
+}
+
+std::vector<std::pair<qint64, QStringList>> Table::rowTexts(const std::vector<qint64>& ids,
+                                                            const std::vector<int>& fields) const
+{
+    std::vector<std::pair<qint64, QStringList>> out;
+    if (!d->db || ids.empty())
+        return out;
+    QByteArray sql = "SELECT " + d->idExpr();
+    for (int f : fields)
+        sql += ", " + quoted(d->def->fields[std::size_t(f)].name);
+    sql += d->from + " WHERE " + d->idExpr() + " IN (";
+    for (int i = 0; i < kRowsPerStatement; ++i)
+        sql += i ? ",?" : "?";
+    sql += ")";
+    sqlite3_stmt* stmt = d->cache.get(sql);
+    out.reserve(ids.size());
+    for (std::size_t at = 0; at < ids.size(); at += kRowsPerStatement) {
+        StmtUse s(stmt);
+        const std::size_t n = std::min<std::size_t>(kRowsPerStatement, ids.size() - at);
+        for (std::size_t i = 0; i < n; ++i)
+            sqlite3_bind_int64(s, int(i) + 1, ids[at + i]);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            QStringList texts;
+            texts.reserve(qsizetype(fields.size()));
+            for (std::size_t c = 0; c < fields.size(); ++c) {
+                const FieldType type = d->def->fields[std::size_t(fields[c])].type;
+                texts.append(asText(readColumn(s, int(c) + 1, type), type));
+            }
+            out.emplace_back(sqlite3_column_int64(s, 0), std::move(texts));
+        }
+        if (rc != SQLITE_DONE)
+            raise(d->db, rc, d->file);
+    }
+    return out;
+}
+
+} // namespace store

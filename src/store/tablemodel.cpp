@@ -1,0 +1,257 @@
+#include "tablemodel.h"
+
+#include <QCache>
+#include <QHash>
+#include <algorithm>
+
+namespace store {
+
+namespace {
+
+constexpr int kWindow = 64;        // rows read together
+constexpr int kCachedWindows = 64; // windows kept (4096 rows)
+
+struct Window
+{
+    std::vector<QStringList> rows; // display texts by row inside the window, then column
+};
+
+} // namespace
+
+struct TableModel::Impl
+{
+    TableModel* q;
+    DataSource* source = nullptr;
+    QList<GridColumn> columns;
+    std::vector<int> fields; // position of each column's field; -1 when the table lacks it
+    QList<QMetaObject::Connection> connections;
+
+    // The rows in index order, read on first need.
+    mutable bool loaded = false;
+    mutable std::vector<qint64> ids;
+    mutable std::vector<int> rowOfDense; // identity -> row, when identities are dense
+    mutable QHash<qint64, int> rowOfSparse;
+    mutable QCache<int, Window> windows{kCachedWindows};
+    int lastRow = -2;
+
+    Table* table() const { return source ? source->table() : nullptr; }
+
+    void resolveFields()
+    {
+        fields.clear();
+        for (const auto& c : columns)
+            fields.push_back(table() ? table()->fieldIndex(c.field) : -1);
+    }
+
+    void ensureLoaded() const
+    {
+        if (loaded)
+            return;
+        loaded = true;
+        ids.clear();
+        rowOfDense.clear();
+        rowOfSparse.clear();
+        windows.clear();
+        Table* t = table();
+        if (!t || !t->isOpen())
+            return;
+        ids = t->identities();
+        qint64 maxId = 0;
+        for (qint64 id : ids)
+            maxId = std::max(maxId, id);
+        if (maxId <= qint64(ids.size()) * 4 + 1024) {
+            rowOfDense.assign(std::size_t(maxId) + 1, -1);
+            for (std::size_t r = 0; r < ids.size(); ++r)
+                if (ids[r] > 0)
+                    rowOfDense[std::size_t(ids[r])] = int(r);
+        } else {
+            rowOfSparse.reserve(qsizetype(ids.size()));
+            for (std::size_t r = 0; r < ids.size(); ++r)
+                rowOfSparse.insert(ids[r], int(r));
+        }
+    }
+
+    int rowOf(qint64 id) const
+    {
+        ensureLoaded();
+        if (!rowOfDense.empty())
+            return id >= 0 && std::size_t(id) < rowOfDense.size() ? rowOfDense[std::size_t(id)]
+                                                                  : -1;
+        return rowOfSparse.value(id, -1);
+    }
+
+    const Window* window(int w) const
+    {
+        if (Window* cached = windows.object(w))
+            return cached;
+        auto* win = new Window;
+        const int begin = w * kWindow;
+        const int end = std::min<int>(begin + kWindow, int(ids.size()));
+        win->rows.resize(std::size_t(std::max(0, end - begin)));
+        std::vector<int> present;
+        std::vector<int> at; // column of each present field
+        for (int c = 0; c < int(fields.size()); ++c)
+            if (fields[std::size_t(c)] >= 0) {
+                present.push_back(fields[std::size_t(c)]);
+                at.push_back(c);
+            }
+        std::vector<qint64> wanted(ids.begin() + begin, ids.begin() + end);
+        QHash<qint64, int> slot;
+        for (int i = 0; i < int(wanted.size()); ++i)
+            slot.insert(wanted[std::size_t(i)], i);
+        for (auto& row : win->rows) {
+            row.reserve(qsizetype(fields.size()));
+            for (std::size_t c = 0; c < fields.size(); ++c)
+                row.append(QString());
+        }
+        for (auto& [id, texts] : table()->rowTexts(wanted, present)) {
+            auto it = slot.constFind(id);
+            if (it == slot.constEnd())
+                continue;
+            QStringList& row = win->rows[std::size_t(it.value())];
+            for (std::size_t i = 0; i < at.size(); ++i)
+                row[at[i]] = texts[qsizetype(i)];
+        }
+        windows.insert(w, win);
+        return win;
+    }
+
+    void reset()
+    {
+        q->beginResetModel();
+        loaded = false;
+        ids.clear();
+        rowOfDense.clear();
+        rowOfSparse.clear();
+        windows.clear();
+        q->endResetModel();
+        lastRow = -2;
+        followCurrent();
+    }
+
+    void followCurrent()
+    {
+        int row = q->currentRow();
+        if (row != lastRow) {
+            lastRow = row;
+            emit q->currentRowChanged(row);
+        }
+    }
+
+    void bind(DataSource* s)
+    {
+        for (const auto& c : connections)
+            QObject::disconnect(c);
+        connections.clear();
+        source = s;
+        resolveFields();
+        if (Table* t = table()) {
+            connections << QObject::connect(t, &Table::rowsChanged, q, [this] { reset(); });
+            connections << QObject::connect(t, &Table::currentChanged, q,
+                                            [this] { followCurrent(); });
+            connections << QObject::connect(t, &QObject::destroyed, q, [this] {
+                source = nullptr;
+                reset();
+            });
+        }
+    }
+};
+
+TableModel::TableModel(DataSource* source, QList<GridColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), d(std::make_unique<Impl>())
+{
+    d->q = this;
+    d->columns = std::move(columns);
+    d->bind(source);
+}
+
+TableModel::~TableModel()
+{
+    for (const auto& c : d->connections)
+        QObject::disconnect(c);
+}
+
+void TableModel::setDataSource(DataSource* source)
+{
+    beginResetModel();
+    d->bind(source);
+    d->loaded = false;
+    d->ids.clear();
+    d->windows.clear();
+    endResetModel();
+    d->lastRow = -2;
+    d->followCurrent();
+}
+
+DataSource* TableModel::dataSource() const
+{
+    return d->source;
+}
+
+const QList<GridColumn>& TableModel::columns() const
+{
+    return d->columns;
+}
+
+int TableModel::columnOf(const QString& field) const
+{
+    for (int i = 0; i < d->columns.size(); ++i)
+        if (d->columns[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TableModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    d->ensureLoaded();
+    return int(d->ids.size());
+}
+
+int TableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(d->columns.size());
+}
+
+QVariant TableModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid())
+        return {};
+    d->ensureLoaded();
+    const int row = index.row(), col = index.column();
+    if (row < 0 || row >= int(d->ids.size()) || col < 0 || col >= d->columns.size())
+        return {};
+    const Window* w = d->window(row / kWindow);
+    return w->rows[std::size_t(row % kWindow)][col];
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
+        section >= d->columns.size())
+        return {};
+    return d->columns[section].title;
+}
+
+int TableModel::currentRow() const
+{
+    Table* t = d->table();
+    if (!t || !t->isOpen())
+        return -1;
+    const Bookmark b = t->bookmark();
+    if (!b.isValid())
+        return -1;
+    return d->rowOf(b.id);
+}
+
+void TableModel::moveTo(int row)
+{
+    d->ensureLoaded();
+    Table* t = d->table();
+    if (!t || row < 0 || row >= int(d->ids.size()))
+        return;
+    t->gotoBookmark(Bookmark{d->ids[std::size_t(row)]});
+}
+
+} // namespace store

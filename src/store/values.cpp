@@ -1,0 +1,280 @@
+#include "values.h"
+
+#include "errors.h"
+
+#include <sqlite3.h>
+
+namespace store::detail {
+
+QVariant readColumn(sqlite3_stmt* s, int column, FieldType type)
+{
+    const int ct = sqlite3_column_type(s, column);
+    if (ct == SQLITE_NULL)
+        return {};
+    switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+        return QVariant(qlonglong(sqlite3_column_int64(s, column)));
+    case FieldType::Date: {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+        QDate d =
+            QDate::fromString(QString::fromLatin1(p, sqlite3_column_bytes(s, column)), Qt::ISODate);
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case FieldType::Text:
+    case FieldType::Memo:
+        break;
+    }
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(s, column)));
+}
+
+void bindValue(sqlite3_stmt* s, int index, const QVariant& value, FieldType type)
+{
+    if (!value.isValid() || value.isNull()) {
+        sqlite3_bind_null(s, index);
+        return;
+    }
+    switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+        sqlite3_bind_int64(s, index, value.toLongLong());
+        return;
+    case FieldType::Date: {
+        QByteArray iso = value.toDate().toString(Qt::ISODate).toLatin1();
+        sqlite3_bind_text(s, index, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case FieldType::Text:
+    case FieldType::Memo:
+        break;
+    }
+    QByteArray utf8 = value.toString().toUtf8();
+    sqlite3_bind_text(s, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+QString asText(const QVariant& value, FieldType type)
+{
+    if (!value.isValid())
+        return {};
+    switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+        return QString::number(value.toLongLong());
+    case FieldType::Date:
+        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case FieldType::Text:
+    case FieldType::Memo:
+        break;
+    }
+    return value.toString();
+}
+
+int asInteger(const QVariant& value, FieldType type, const char* field)
+{
+    if (!value.isValid())
+        return 0;
+    switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+        return int(value.toLongLong());
+    case FieldType::Date:
+        throw StoreError(
+            QStringLiteral("Поле %1 нельзя прочесть как целое число.").arg(QLatin1String(field)));
+    case FieldType::Text:
+    case FieldType::Memo:
+        break;
+    }
+    QString t = value.toString();
+    auto n = parseInteger(t);
+    if (!n)
+        throw StoreError(notIntegerText(t));
+    return *n;
+}
+
+QDate asDate(const QVariant& value, FieldType type, const char* field)
+{
+    if (!value.isValid())
+        return nullDate();
+    switch (type) {
+    case FieldType::Date:
+        return value.toDate();
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+        throw StoreError(
+            QStringLiteral("Поле %1 нельзя прочесть как дату.").arg(QLatin1String(field)));
+    case FieldType::Text:
+    case FieldType::Memo:
+        break;
+    }
+    QString t = value.toString();
+    if (isBlankDate(t))
+        return nullDate();
+    auto d = parseDate(t);
+    if (!d)
+        throw StoreError(notDateText(t));
+    return *d;
+}
+
+QVariant asVariant(const QVariant& value, FieldType type)
+{
+    if (!value.isValid())
+        return {};
+    if (type == FieldType::Integer)
+        return QVariant(int(value.toLongLong()));
+    return value;
+}
+
+QVariant fromText(const QString& text, FieldType type, const char* field)
+{
+    switch (type) {
+    case FieldType::AutoInc:
+        throw StoreError(QStringLiteral("Поле %1 нельзя изменять.").arg(QLatin1String(field)));
+    case FieldType::Integer: {
+        if (text.trimmed().isEmpty())
+            return {};
+        auto n = parseInteger(text);
+        if (!n)
+            throw StoreError(notIntegerText(text));
+        return QVariant(qlonglong(*n));
+    }
+    case FieldType::Date: {
+        if (isBlankDate(text))
+            return {};
+        auto d = parseDate(text);
+        if (!d)
+            throw StoreError(notDateText(text));
+        return QVariant(*d);
+    }
+    case FieldType::Text:
+    case FieldType::Memo:
+        break;
+    }
+    if (text.isEmpty())
+        return {};
+    return QVariant(text);
+}
+
+QVariant fromInteger(int value, FieldType type, const char* field)
+{
+    switch (type) {
+    case FieldType::AutoInc:
+        throw StoreError(QStringLiteral("Поле %1 нельзя изменять.").arg(QLatin1String(field)));
+    case FieldType::Integer:
+        return QVariant(qlonglong(value));
+    case FieldType::Date:
+        throw StoreError(
+            QStringLiteral("В поле %1 нельзя записать целое число.").arg(QLatin1String(field)));
+    case FieldType::Text:
+    case FieldType::Memo:
+        break;
+    }
+    return QVariant(QString::number(value));
+}
+
+QVariant fromDate(const QDate& value, FieldType type, const char* field)
+{
+    switch (type) {
+    case FieldType::AutoInc:
+        throw StoreError(QStringLiteral("Поле %1 нельзя изменять.").arg(QLatin1String(field)));
+    case FieldType::Integer:
+        throw StoreError(
+            QStringLiteral("В поле %1 нельзя записать дату.").arg(QLatin1String(field)));
+    case FieldType::Date:
+        return value.isValid() ? QVariant(value) : QVariant();
+    case FieldType::Text:
+    case FieldType::Memo:
+        break;
+    }
+    if (!value.isValid())
+        return {};
+    return QVariant(value.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+QVariant fromVariant(const QVariant& value, FieldType type, const char* field)
+{
+    if (!value.isValid() || value.isNull()) {
+        if (type == FieldType::AutoInc)
+            throw StoreError(QStringLiteral("Поле %1 нельзя изменять.").arg(QLatin1String(field)));
+        return {};
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::QDate:
+        return fromDate(value.toDate(), type, field);
+    case QMetaType::QDateTime:
+        return fromDate(value.toDateTime().date(), type, field);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort: {
+        qlonglong v = value.toLongLong();
+        if (v < INT_MIN || v > INT_MAX)
+            throw StoreError(notIntegerText(value.toString()));
+        return fromInteger(int(v), type, field);
+    }
+    default:
+        return fromText(value.toString(), type, field);
+    }
+}
+
+std::optional<int> parseInteger(const QString& text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i == n)
+        return std::nullopt;
+    qint64 v = 0;
+    for (; i < n; ++i) {
+        char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        v = v * 10 + (c - u'0');
+        if (v > qint64(INT_MAX) + 1)
+            return std::nullopt;
+    }
+    if (negative)
+        v = -v;
+    if (v < INT_MIN || v > INT_MAX)
+        return std::nullopt;
+    return int(v);
+}
+
+std::optional<QDate> parseDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    QDate d = QDate::fromString(t, QStringLiteral("d.M.yyyy"));
+    if (!d.isValid() && t.size() == 10 && t[4] == u'-')
+        d = QDate::fromString(t, Qt::ISODate);
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+bool isBlankDate(const QString& text)
+{
+    for (QChar c : text)
+        if (c != u' ' && c != u'.')
+            return false;
+    return true;
+}
+
+QString notIntegerText(const QString& text)
+{
+    return QStringLiteral("'%1' не является целым числом.").arg(text);
+}
+
+QString notDateText(const QString& text)
+{
+    return QStringLiteral("'%1' не является датой.").arg(text);
+}
+
+} // namespace store::detail
