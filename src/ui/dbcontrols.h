@@ -1,11 +1,11 @@
 #pragma once
 
-#include <store/datasource.h>
-
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <store/datasource.h>
+#include <store/tablemodel.h>
 
 class QToolButton;
 
@@ -18,6 +18,11 @@ namespace ui {
 ///
 /// Grey controls (setGrey(true)) have a grey background and are skipped by Tab, but take the
 /// focus on a click and can be typed into.
+///
+/// A failure inside a control's own event handlers (a field refusing the typed text) cannot leave
+/// the handler as an exception; it goes to ui::reportError (errorsink.h), and the field keeps its
+/// value. Shortcuts of the window's enabled actions win over the controls' own editing keys
+/// (Ctrl+Z cancels the row rather than undoing the last key).
 
 /// Single-line edit bound to a field. Its maximum length is the field's size, when it has one.
 class DbEdit : public QLineEdit
@@ -28,10 +33,15 @@ public:
     store::DataSource* dataSource() const;
     QString field() const;
     void setGrey(bool grey);
+    bool isGrey() const { return grey_; }
+    /// Hands a text the user changed to the field now (the row must be edited or inserted).
+    /// Raises StoreError when the field refuses it. Leaving the control does the same.
+    void flush();
 signals:
     void left(); ///< focus lost, after the text was handed to the field
 
 protected:
+    bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -39,9 +49,15 @@ protected:
 private:
     void reread();
     void commit();
+    void userChanged();
+    void tableMoved();
     store::DataSource* source_;
     QString field_;
     bool dirty_ = false;
+    bool grey_ = false;
+    bool inKey_ = false;
+    bool startingEdit_ = false;
+    bool committing_ = false;
 };
 
 /// Multi-line memo bound to a field; vertical scroll bar; Tab moves the focus on.
@@ -57,10 +73,14 @@ public:
     void clearText();
     /// Adds one line to the memo's text and hands the whole text to the field.
     void addLine(const QString& line);
+    bool isGrey() const { return grey_; }
+    /// As DbEdit::flush().
+    void flush();
 signals:
     void left();
 
 protected:
+    bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -68,9 +88,16 @@ protected:
 private:
     void reread();
     void commit();
+    void userChanged();
+    void tableMoved();
     store::DataSource* source_;
     QString field_;
     bool dirty_ = false;
+    bool grey_ = false;
+    bool inKey_ = false;
+    bool startingEdit_ = false;
+    bool committing_ = false;
+    bool rereading_ = false;
 };
 
 /// Editable combo box bound to a text field: a fixed list of choices, typed text accepted too.
@@ -82,18 +109,28 @@ public:
                QWidget* parent = nullptr);
     store::DataSource* dataSource() const;
     QString field() const;
+    /// As DbEdit::flush().
+    void flush();
 signals:
     void left();
 
 protected:
+    bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void reread();
     void commit();
+    void userChanged();
+    void tableMoved();
     store::DataSource* source_;
     QString field_;
     bool dirty_ = false;
+    bool inKey_ = false;
+    bool startingEdit_ = false;
+    bool committing_ = false;
 };
 
 /// A date box that may be empty: "дд.мм.гггг" with four-digit years, and a calendar button.
@@ -109,12 +146,19 @@ public:
     void setText(const QString& text);
     QLineEdit* lineEdit() const;
     QToolButton* calendarButton() const;
+    /// Drops the calendar under the box (what the calendar button does).
+    void showCalendar();
 signals:
     void left();          ///< focus left the box (to a widget outside it)
     void returnPressed(); ///< Enter typed in the box
-    void edited();        ///< the user changed the text or picked a day
+    void edited();        ///< the user changed the text or picked a day; after the key landed
+
+protected:
+    /// Runs when the focus leaves the box, before left(); false keeps left() from being emitted.
+    virtual bool aboutToLeave() { return true; }
 
 private:
+    void focusLeft(QFocusEvent* event);
     QLineEdit* edit_;
     QToolButton* button_;
 };
@@ -128,13 +172,24 @@ public:
     store::DataSource* dataSource() const;
     QString field() const;
     void setGrey(bool grey);
+    bool isGrey() const { return grey_; }
+    /// As DbEdit::flush(); a text that is not a date raises StoreError and the field stays.
+    void flush();
+
+protected:
+    bool aboutToLeave() override;
 
 private:
     void reread();
     void commit();
+    void userChanged();
+    void tableMoved();
     store::DataSource* source_;
     QString field_;
     bool dirty_ = false;
+    bool grey_ = false;
+    bool startingEdit_ = false;
+    bool committing_ = false;
 };
 
 /// A column of a grid view.
@@ -158,6 +213,21 @@ public:
     store::DataSource* dataSource() const;
     /// Title alignment (the search grid centres its titles).
     void setTitleAlignment(Qt::Alignment alignment);
+    store::TableModel* tableModel() const { return model_; }
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void followTable();
+    store::TableModel* model_;
+    QList<ColumnSpec> columns_;
+    bool following_ = false;
 };
+
+/// Hands the text of the focused data-aware control to its field, as leaving it would (without
+/// left()). The main window runs it before a command, so that "Сохранить" pressed while typing
+/// stores what was typed. Raises StoreError when the field refuses the text.
+void flushFocusedControl();
 
 } // namespace ui

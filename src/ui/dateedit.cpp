@@ -1,0 +1,314 @@
+#include "controlsupport.h"
+#include "dbcontrols.h"
+#include "errorsink.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QToolButton>
+#include <functional>
+
+namespace ui {
+
+namespace {
+
+const QString kFormat = QStringLiteral("dd.MM.yyyy");
+const QChar kBlank = QLatin1Char('_');
+
+/// The line of a date box: reports keys after they landed, and focus losses.
+class DateLine : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> typed;
+    std::function<void(QFocusEvent*)> focusLost;
+    bool inKey = false;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride &&
+            detail::isWindowShortcut(this, static_cast<QKeyEvent*>(event))) {
+            event->ignore();
+            return true;
+        }
+        return QLineEdit::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QString before = displayText();
+        inKey = true;
+        QLineEdit::keyPressEvent(event);
+        inKey = false;
+        if (displayText() != before && typed)
+            typed();
+    }
+    void inputMethodEvent(QInputMethodEvent* event) override
+    {
+        const QString before = displayText();
+        inKey = true;
+        QLineEdit::inputMethodEvent(event);
+        inKey = false;
+        if (displayText() != before && typed)
+            typed();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        if (focusLost)
+            focusLost(event);
+    }
+};
+
+QIcon calendarIcon()
+{
+    QIcon themed = QIcon::fromTheme(QStringLiteral("x-office-calendar"));
+    if (!themed.isNull())
+        return themed;
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(70, 70, 70), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(1.5, 2.5, 13, 12));
+    p.fillRect(QRectF(2, 3, 12, 3), QColor(190, 40, 40));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(90, 90, 90));
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col)
+            p.drawRect(QRectF(3.5 + col * 2.6, 7.5 + row * 2.2, 1.4, 1.2));
+    return QIcon(pm);
+}
+
+} // namespace
+
+// --- DateEdit -------------------------------------------------------------------------------
+
+DateEdit::DateEdit(QWidget* parent) : QWidget(parent)
+{
+    auto* line = new DateLine(this);
+    line->setObjectName(QStringLiteral("dateLine"));
+    line->setInputMask(QStringLiteral("99.99.9999;_"));
+    edit_ = line;
+    button_ = new QToolButton(this);
+    button_->setObjectName(QStringLiteral("calendarButton"));
+    button_->setIcon(calendarIcon());
+    button_->setFocusPolicy(Qt::NoFocus);
+    button_->setCursor(Qt::ArrowCursor);
+    button_->setAutoRaise(true);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(edit_, 1);
+    layout->addWidget(button_);
+    setFocusProxy(edit_);
+    setFocusPolicy(Qt::StrongFocus);
+
+    line->typed = [this] { emit edited(); };
+    line->focusLost = [this](QFocusEvent* e) { focusLeft(e); };
+    connect(edit_, &QLineEdit::textEdited, this, [this, line] {
+        if (!line->inKey)
+            emit edited();
+    });
+    connect(edit_, &QLineEdit::returnPressed, this, &DateEdit::returnPressed);
+    connect(button_, &QToolButton::clicked, this, &DateEdit::showCalendar);
+}
+
+QDate DateEdit::date() const
+{
+    const QString shown = edit_->displayText();
+    if (shown.contains(kBlank))
+        return {};
+    return QDate::fromString(shown, kFormat);
+}
+
+void DateEdit::setDate(const QDate& date)
+{
+    if (date.isValid())
+        edit_->setText(date.toString(kFormat));
+    else
+        edit_->clear();
+}
+
+QString DateEdit::text() const
+{
+    const QString shown = edit_->displayText();
+    for (QChar c : shown)
+        if (c.isDigit())
+            return shown;
+    return {};
+}
+
+void DateEdit::setText(const QString& text)
+{
+    edit_->setText(text);
+}
+
+QLineEdit* DateEdit::lineEdit() const
+{
+    return edit_;
+}
+
+QToolButton* DateEdit::calendarButton() const
+{
+    return button_;
+}
+
+void DateEdit::showCalendar()
+{
+    auto* calendar = new QCalendarWidget;
+    calendar->setAttribute(Qt::WA_DeleteOnClose);
+    calendar->setWindowFlags(Qt::Popup);
+    calendar->setObjectName(QStringLiteral("calendarPopup"));
+    calendar->setLocale(locale());
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    calendar->setGridVisible(true);
+    const QDate shown = date();
+    calendar->setSelectedDate(shown.isValid() ? shown : QDate::currentDate());
+    connect(calendar, &QCalendarWidget::clicked, this, [this, calendar](QDate day) {
+        calendar->close();
+        edit_->setFocus(Qt::PopupFocusReason);
+        setDate(day);
+        emit edited();
+    });
+    connect(calendar, &QCalendarWidget::activated, this, [this, calendar](QDate day) {
+        calendar->close();
+        edit_->setFocus(Qt::PopupFocusReason);
+        setDate(day);
+        emit edited();
+    });
+    calendar->adjustSize();
+    QPoint at = mapToGlobal(QPoint(0, height()));
+    if (const QScreen* screen = this->screen()) {
+        const QRect avail = screen->availableGeometry();
+        if (at.y() + calendar->height() > avail.bottom())
+            at.setY(mapToGlobal(QPoint(0, 0)).y() - calendar->height());
+        at.setX(
+            qBound(avail.left(), at.x(), qMax(avail.left(), avail.right() - calendar->width())));
+    }
+    calendar->move(at);
+    calendar->show();
+    calendar->setFocus(Qt::PopupFocusReason);
+}
+
+void DateEdit::focusLeft(QFocusEvent* event)
+{
+    if (detail::ignoresFocusOut(event))
+        return;
+    QWidget* now = QApplication::focusWidget();
+    if (now && (now == this || isAncestorOf(now)))
+        return;
+    if (aboutToLeave())
+        emit left();
+}
+
+// --- DbDateEdit -----------------------------------------------------------------------------
+
+DbDateEdit::DbDateEdit(store::DataSource* source, const QString& field, QWidget* parent)
+    : DateEdit(parent), source_(source), field_(field)
+{
+    store::Table* table = source_->table();
+    connect(table, &store::Table::currentChanged, this, &DbDateEdit::tableMoved);
+    connect(source_, &store::DataSource::stateChange, this, [this](store::State state) {
+        if (state != store::State::Edit)
+            tableMoved();
+    });
+    connect(table, &store::Table::fieldChanged, this, [this](const QString& f) {
+        if (detail::sameField(f, field_) && !committing_ && !(startingEdit_ && dirty_))
+            reread();
+    });
+    connect(this, &DateEdit::edited, this, &DbDateEdit::userChanged);
+    reread();
+}
+
+store::DataSource* DbDateEdit::dataSource() const
+{
+    return source_;
+}
+
+QString DbDateEdit::field() const
+{
+    return field_;
+}
+
+void DbDateEdit::setGrey(bool grey)
+{
+    grey_ = grey;
+    detail::applyGrey(lineEdit(), grey);
+    setFocusPolicy(grey ? Qt::ClickFocus : Qt::StrongFocus);
+}
+
+void DbDateEdit::flush()
+{
+    commit();
+}
+
+bool DbDateEdit::aboutToLeave()
+{
+    return runReporting([this] { commit(); });
+}
+
+void DbDateEdit::reread()
+{
+    QDate value;
+    runReporting([&] {
+        const store::Table* table = source_->table();
+        if (detail::hasRow(table) && !table->isNull(field_))
+            value = table->date(field_);
+    });
+    setDate(value);
+    dirty_ = false;
+}
+
+void DbDateEdit::commit()
+{
+    if (!dirty_)
+        return;
+    if (!detail::isEditing(source_)) {
+        reread();
+        return;
+    }
+    QString typed = text();
+    const QDate day = date();
+    if (!typed.isEmpty() && !day.isValid())
+        throw store::StoreError(
+            QStringLiteral("'%1' не является допустимой датой")
+                .arg(typed.replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed()));
+    committing_ = true;
+    try {
+        source_->table()->setDate(field_, day);
+    } catch (...) {
+        committing_ = false;
+        throw;
+    }
+    committing_ = false;
+    dirty_ = false;
+}
+
+void DbDateEdit::userChanged()
+{
+    dirty_ = true;
+    if (detail::isEditing(source_))
+        return;
+    startingEdit_ = true;
+    bool editing = false;
+    runReporting([&] { editing = source_->startEditing(); });
+    startingEdit_ = false;
+    if (!editing)
+        reread();
+}
+
+void DbDateEdit::tableMoved()
+{
+    if (startingEdit_ && dirty_)
+        return;
+    reread();
+}
+
+} // namespace ui
