@@ -1,0 +1,10 @@
+# The sources of kvital_rules, shared by the library and its fuzz build.
+set(KVITAL_RULES_SOURCES
+  account_key.cpp
+  amount.cpp
+  cp1251.cpp
+  date.cpp
+  fun.cpp
+  rounding.cpp
+  text.cpp
+)
