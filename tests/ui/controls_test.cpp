@@ -143,7 +143,7 @@ void ControlsTest::typingWhenAfterEditMovesFocus()
 
     edit->setFocus();
     edit->end(false);
-    QTest::keyClick(edit, Qt::Key_Z, Qt::ShiftModifier);
+    typeChar(edit, QLatin1Char('Z'));
     QCOMPARE(plat->state(), State::Edit);
     QVERIFY(combo->hasFocus());
     QCOMPARE(edit->text(), QString("АльфаZ"));
