@@ -1,0 +1,52 @@
+#pragma once
+
+#include "spreadsheet.h"
+
+#include <QString>
+#include <memory>
+
+namespace ui {
+class Launcher;
+}
+
+namespace exporting {
+
+/// A spreadsheet that builds an .xlsx file and, on release, opens it in the desktop's application
+/// for such files.
+///
+/// newWorkbook creates a new private file (mode 0600) under a unique name "Квиталь-XXXXXX.xlsx"
+/// in `directory`; an existing file is never overwritten. The cells keep their values and kinds
+/// (text, number, date with a date format), the number format "@" and the final selection. A date
+/// before 1900 or after 9999, which the file format cannot hold as a date, is written as the text
+/// "dd.MM.yyyy". The file is written on release and then opened through the launcher, when the
+/// spreadsheet was made visible; if no application opens it, the file is removed.
+///
+/// Rows stream to the file once the sheet has moved 16 rows past them, so memory stays flat
+/// however long the table; a cell more than 16 rows above the latest one written raises.
+class XlsxSpreadsheet : public Spreadsheet
+{
+public:
+    XlsxSpreadsheet(QString directory, ui::Launcher& launcher);
+    ~XlsxSpreadsheet() override;
+
+    /// The user's documents folder when it exists, else the temporary folder.
+    static QString defaultDirectory();
+
+    /// The workbook's file, once newWorkbook has made it.
+    QString filePath() const;
+
+    void setVisible(bool visible) override;
+    void newWorkbook() override;
+    void selectCell(int row, int column) override;
+    void setSelectionNumberFormat(const QString& format) override;
+    void setText(int row, int column, const QString& text) override;
+    void setInteger(int row, int column, int value) override;
+    void setDate(int row, int column, const QDate& date) override;
+    void release() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace exporting
