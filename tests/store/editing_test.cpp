@@ -1,0 +1,340 @@
+// States, events and the pending row of a table.
+
+#include "storetest.h"
+
+#include <functional>
+#include <store/datasource.h>
+
+using namespace store;
+using namespace storetest;
+
+namespace {
+
+// One step from a prepared table: the state it ends in and what fired on the way.
+struct StepCase
+{
+    const char* name;
+    bool emptyTable;                     // else two payment orders, the first current
+    std::function<void(Table&)> prepare; // not recorded
+    std::function<void(Table&)> step;
+    State state;
+    const char* log;
+    int rows; // stored rows afterwards
+};
+void PrintTo(const StepCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void setName(Table& t)
+{
+    t.setText("Name_pol", QStringLiteral("Новое имя"));
+}
+
+const StepCase kSteps[] = {
+    {"insert", false, nullptr, [](Table& t) { t.insert(); }, State::Insert,
+     "state:Insert AfterInsert", 2},
+    {"edit", false, nullptr, [](Table& t) { t.edit(); }, State::Edit, "state:Edit AfterEdit", 2},
+    {"editOfEmptyInserts", true, nullptr, [](Table& t) { t.edit(); }, State::Insert,
+     "state:Insert AfterInsert", 0},
+    {"editWhileEditing", false, [](Table& t) { t.edit(); }, [](Table& t) { t.edit(); }, State::Edit,
+     "", 2},
+    {"postInsert", false,
+     [](Table& t) {
+         t.insert();
+         setName(t);
+     },
+     [](Table& t) { t.post(); }, State::Browse, "BeforePost state:Browse rows", 3},
+    {"postUnchangedEdit", false, [](Table& t) { t.edit(); }, [](Table& t) { t.post(); },
+     State::Browse, "BeforePost state:Browse rows", 2},
+    {"cancelInsert", false,
+     [](Table& t) {
+         t.insert();
+         setName(t);
+     },
+     [](Table& t) { t.cancel(); }, State::Browse, "state:Browse", 2},
+    {"cancelInBrowse", false, nullptr, [](Table& t) { t.cancel(); }, State::Browse, "", 2},
+    {"insertWhileInsertingPostsFirst", false,
+     [](Table& t) {
+         t.insert();
+         setName(t);
+     },
+     [](Table& t) { t.insert(); }, State::Insert,
+     "BeforePost state:Browse rows state:Insert AfterInsert", 3},
+    {"delete", false, nullptr, [](Table& t) { t.remove(); }, State::Browse, "BeforeDelete rows", 1},
+    {"deleteWhileInsertingCancels", false, [](Table& t) { t.insert(); },
+     [](Table& t) { t.remove(); }, State::Browse, "state:Browse", 2},
+    {"close", false, [](Table& t) { t.edit(); }, [](Table& t) { t.close(); }, State::Inactive,
+     "state:Inactive rows", -1},
+};
+
+class Steps : public ::testing::TestWithParam<StepCase>
+{
+};
+
+TEST_P(Steps, endInStateAndFireInOrder)
+{
+    const StepCase& c = GetParam();
+    DataDir data;
+    auto t = data.open(TableId::Plat);
+    if (!c.emptyTable) {
+        addOrder(*t, 1, QDate(2024, 5, 1));
+        addOrder(*t, 2, QDate(2024, 5, 2));
+        t->first();
+    }
+    if (c.prepare)
+        c.prepare(*t);
+    Recorder rec(*t);
+    c.step(*t);
+    EXPECT_EQ(t->state(), c.state);
+    EXPECT_EQ(rec.take(), QString::fromLatin1(c.log));
+    if (c.rows >= 0)
+        EXPECT_EQ(t->recordCount(), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Steps, ::testing::ValuesIn(kSteps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Table, opensInBrowseOnFirstRowAndClosesInactive)
+{
+    DataDir data;
+    {
+        auto t = data.open(TableId::Plat);
+        addOrder(*t, 2, QDate(2024, 5, 2));
+        addOrder(*t, 1, QDate(2024, 5, 1));
+    }
+    Table t(TableId::Plat);
+    t.setDirectory(data.path());
+    Recorder rec(t);
+    t.open();
+    EXPECT_EQ(rec.take(), "state:Browse rows");
+    EXPECT_EQ(t.indexName(), "pl_data");
+    EXPECT_EQ(t.integer("N_pp"), 1) << "the first row by date";
+    EXPECT_TRUE(t.bof());
+    t.close();
+    EXPECT_EQ(t.state(), State::Inactive);
+    EXPECT_EQ(rec.take(), "state:Inactive rows");
+}
+
+TEST(Table, writingOutsideAnEditRaises)
+{
+    DataDir data;
+    auto t = data.open(TableId::Plat);
+    addOrder(*t, 1, QDate(2024, 5, 1));
+    EXPECT_THROW(t->setText("Naz", "x"), StoreError);
+    EXPECT_THROW(t->post(), StoreError);
+    EXPECT_EQ(t->text("Naz"), "");
+}
+
+TEST(Table, deleteOnEmptyTableRaises)
+{
+    DataDir data;
+    auto t = data.open(TableId::Plat);
+    bool asked = false;
+    t->beforeDelete = [&](Table&) { asked = true; };
+    EXPECT_THROW(t->remove(), StoreError);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(t->state(), State::Browse);
+}
+
+TEST(Table, silentAbortFromBeforeDeleteKeepsTheRow)
+{
+    DataDir data;
+    auto t = data.open(TableId::Pol);
+    addRecipient(*t, QStringLiteral("Иванов"));
+    t->beforeDelete = [](Table&) { throw SilentAbort(); };
+    EXPECT_THROW(t->remove(), SilentAbort);
+    EXPECT_EQ(t->recordCount(), 1);
+    EXPECT_EQ(t->text("Name_pol"), QStringLiteral("Иванов"));
+}
+
+TEST(Table, deleteMakesTheNextRowCurrentElseThePrior)
+{
+    DataDir data;
+    auto t = data.open(TableId::Plat);
+    for (int n = 1; n <= 3; ++n)
+        addOrder(*t, n, QDate(2024, 5, n));
+    t->first();
+    t->next();
+    t->remove();
+    EXPECT_EQ(t->integer("N_pp"), 3);
+    t->remove();
+    EXPECT_EQ(t->integer("N_pp"), 1);
+    t->remove();
+    EXPECT_TRUE(t->isEmpty());
+    EXPECT_TRUE(t->eof());
+    EXPECT_EQ(t->text("N_pp"), "");
+}
+
+TEST(Table, refusedPostKeepsThePendingRow)
+{
+    DataDir data;
+    auto t = data.open(TableId::Plat);
+    addOrder(*t, 7, QDate(2024, 5, 1));
+    t->beforePost = [](Table&) { throw StoreError("нет"); };
+    t->insert();
+    t->setInteger("N_pp", 8);
+    EXPECT_THROW(t->post(), StoreError);
+    EXPECT_EQ(t->state(), State::Insert);
+    EXPECT_EQ(t->integer("N_pp"), 8);
+    EXPECT_TRUE(t->isModified());
+    EXPECT_EQ(t->recordCount(), 1);
+    // The caller may drop it.
+    t->cancel();
+    EXPECT_EQ(t->integer("N_pp"), 7);
+}
+
+TEST(Table, duplicatePurposeIsRefusedWithoutRegardToCase)
+{
+    DataDir data;
+    auto t = data.open(TableId::Nazn);
+    t->insert();
+    t->setText("Pr_naz", QStringLiteral("Оплата аренды"));
+    t->post();
+    t->insert();
+    t->setText("pr_naz", QStringLiteral("ОПЛАТА АРЕНДЫ"));
+    try {
+        t->post();
+        FAIL() << "a duplicate example was stored";
+    } catch (const StoreError& e) {
+        EXPECT_TRUE(e.message().contains("Nazn.db")) << e.message().toStdString();
+    }
+    EXPECT_EQ(t->state(), State::Insert);
+    EXPECT_EQ(t->text("Pr_naz"), QStringLiteral("ОПЛАТА АРЕНДЫ"));
+    EXPECT_EQ(t->recordCount(), 1);
+}
+
+// Operations that end a pending edit or insert first: posted if a field changed, else cancelled.
+struct EndingCase
+{
+    const char* name;
+    std::function<void(Table&)> op;
+};
+void PrintTo(const EndingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const EndingCase kEndings[] = {
+    {"setIndex", [](Table& t) { t.setIndex("pl_n_pp"); }},
+    {"setSameIndex", [](Table& t) { t.setIndex("pl_data"); }},
+    {"first", [](Table& t) { t.first(); }},
+    {"last", [](Table& t) { t.last(); }},
+    {"next", [](Table& t) { t.next(); }},
+    {"prior", [](Table& t) { t.prior(); }},
+    {"findNearest", [](Table& t) { t.findNearest("01.01.2024"); }},
+    {"gotoBookmark", [](Table& t) { t.gotoBookmark(t.bookmark()); }},
+};
+
+class Endings : public ::testing::TestWithParam<EndingCase>
+{
+};
+
+TEST_P(Endings, postIfAFieldChangedElseCancel)
+{
+    DataDir data;
+    auto t = data.open(TableId::Plat);
+    addOrder(*t, 1, QDate(2024, 5, 1), QStringLiteral("Старое"));
+    addOrder(*t, 2, QDate(2024, 5, 2));
+    t->first();
+
+    // Edit without changes: dropped.
+    t->edit();
+    GetParam().op(*t);
+    EXPECT_EQ(t->state(), State::Browse);
+
+    // Edit with a change: stored.
+    t->first();
+    t->edit();
+    t->setText("name_pol", QStringLiteral("Новое"));
+    GetParam().op(*t);
+    EXPECT_EQ(t->state(), State::Browse);
+    t->setIndex("pl_data");
+    t->first();
+    EXPECT_EQ(t->text("Name_pol"), QStringLiteral("Новое"));
+
+    // Insert without changes: dropped; a row that got defaults in AfterInsert: stored.
+    t->insert();
+    GetParam().op(*t);
+    EXPECT_EQ(t->recordCount(), 2);
+    t->afterInsert = [](Table& t) { t.setInteger("N_pp", 3); };
+    t->insert();
+    GetParam().op(*t);
+    EXPECT_EQ(t->state(), State::Browse);
+    EXPECT_EQ(t->recordCount(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Endings, ::testing::ValuesIn(kEndings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Table, fieldNamesMatchWithoutRegardToCase)
+{
+    DataDir data;
+    auto t = data.open(TableId::Plat);
+    t->insert();
+    t->setText("naz", QStringLiteral("Оплата"));
+    EXPECT_EQ(t->text("Naz"), QStringLiteral("Оплата"));
+    EXPECT_EQ(t->text("NAZ"), QStringLiteral("Оплата"));
+    EXPECT_TRUE(t->hasField("namebank_pol"));
+    EXPECT_EQ(t->fieldSize("sch_pol"), t->fieldSize("Sch_pol"));
+    EXPECT_FALSE(t->hasField("Nazz"));
+    EXPECT_THROW(t->text("Nazz"), StoreError);
+    EXPECT_THROW(t->setText("Nazz", "x"), StoreError);
+}
+
+TEST(Table, nullsAndConversions)
+{
+    DataDir data;
+    auto t = data.open(TableId::Plat);
+    t->insert();
+    EXPECT_TRUE(t->isNull("Sp_pl"));
+    EXPECT_EQ(t->text("Sp_pl"), "");
+    EXPECT_EQ(t->integer("N_pp"), 0);
+    EXPECT_EQ(t->date("Sp_pl"), QDate(1899, 12, 30));
+    EXPECT_FALSE(t->value("Sp_pl").isValid());
+
+    t->setText("Data", "05.03.2024");
+    t->setText("N_pp", "17");
+    t->setText("S", "1500.50");
+    t->setDate("Sp_pl", QDate());
+    EXPECT_THROW(t->setText("N_pp", "17a"), StoreError);
+    EXPECT_THROW(t->setText("Data", "31.02.2024"), StoreError);
+    EXPECT_THROW(t->setInteger("N", 5), StoreError);
+    t->post();
+
+    EXPECT_EQ(t->date("Data"), QDate(2024, 3, 5));
+    EXPECT_EQ(t->text("Data"), "05.03.2024");
+    EXPECT_EQ(t->integer("N_pp"), 17);
+    EXPECT_EQ(t->value("N_pp"), QVariant(17));
+    EXPECT_EQ(t->text("S"), "1500.50");
+    EXPECT_TRUE(t->isNull("Sp_pl"));
+    EXPECT_GT(t->integer("N"), 0);
+
+    // An empty text writes NULL; a text field keeps what it is given.
+    t->edit();
+    t->setText("N_pp", "");
+    t->setText("Data", "  .  .    ");
+    t->setValue("Naz", QStringLiteral("строка 1\nстрока 2"));
+    t->post();
+    EXPECT_TRUE(t->isNull("N_pp"));
+    EXPECT_TRUE(t->isNull("Data"));
+    EXPECT_EQ(t->text("Naz"), QStringLiteral("строка 1\nстрока 2"));
+}
+
+TEST(DataSource, mirrorsTheStateAndStartsEditing)
+{
+    DataDir data;
+    auto t = data.open(TableId::Pol);
+    addRecipient(*t, QStringLiteral("Петров"));
+    DataSource source(t.get());
+    QList<State> seen;
+    QObject::connect(&source, &DataSource::stateChange, [&](State s) { seen << s; });
+    EXPECT_TRUE(source.startEditing());
+    EXPECT_EQ(source.state(), State::Edit);
+    t->cancel();
+    source.setAutoEdit(false);
+    EXPECT_FALSE(source.startEditing());
+    EXPECT_EQ(seen, (QList<State>{State::Edit, State::Browse}));
+}
+
+} // namespace

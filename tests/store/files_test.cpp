@@ -1,0 +1,336 @@
+// Opening files, exclusive access against a second process, durability of posts, read-only
+// files and the tool that makes the files.
+
+#include "pattern.h"
+#include "storetest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <csignal>
+#include <functional>
+#include <sqlite3.h>
+#include <store/collation.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace store;
+using namespace storetest;
+
+namespace {
+
+// Runs SQL on a file with a bare connection (the key collation registered).
+void rawExec(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    detail::registerCollation(db);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+}
+
+QString integrityOf(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    detail::registerCollation(db);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
+    QString result;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        result += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return result;
+}
+
+// What a broken Plat.db holds, and what the message must name.
+struct BadFileCase
+{
+    const char* name;
+    std::function<void(const QString& path)> spoil;
+    const char* message;
+};
+void PrintTo(const BadFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const BadFileCase kBadFiles[] = {
+    {"missing", [](const QString& p) { QFile::remove(p); }, "Не найден файл таблицы"},
+    {"garbage",
+     [](const QString& p) {
+         QFile::remove(p);
+         QFile f(p);
+         f.open(QIODevice::WriteOnly);
+         f.write(QByteArray(8192, 'x'));
+     },
+     "Файл Plat.db повреждён или не является таблицей."},
+    {"emptyFile",
+     [](const QString& p) {
+         QFile::remove(p);
+         QFile f(p);
+         f.open(QIODevice::WriteOnly);
+     },
+     "Файл Plat.db не содержит таблицы Plat."},
+    {"foreignTable",
+     [](const QString& p) {
+         QFile::remove(p);
+         rawExec(p, "CREATE TABLE Other (a INTEGER)");
+     },
+     "Файл Plat.db не содержит таблицы Plat."},
+    {"missingIndex", [](const QString& p) { rawExec(p, "DROP INDEX pl_s"); },
+     "В таблице Plat.db нет индекса pl_s."},
+    {"indexOnAnotherField",
+     [](const QString& p) {
+         rawExec(p, "DROP INDEX pl_s; CREATE INDEX pl_s ON Plat (Naz COLLATE KVNOCASE, N)");
+     },
+     "Индекс pl_s таблицы Plat.db построен не по полю S."},
+    {"missingField",
+     [](const QString& p) {
+         QFile::remove(p);
+         rawExec(p, "CREATE TABLE Plat (N INTEGER PRIMARY KEY, N_pp INTEGER)");
+     },
+     "В таблице Plat.db нет поля Data."},
+};
+
+class BadFiles : public ::testing::TestWithParam<BadFileCase>
+{
+};
+
+TEST_P(BadFiles, failToOpenWithAClearMessage)
+{
+    DataDir data;
+    const QString path = data.file(TableId::Plat);
+    GetParam().spoil(path);
+    Table t(TableId::Plat);
+    t.setDirectory(data.path());
+    try {
+        t.open();
+        FAIL() << "opened";
+    } catch (const StoreError& e) {
+        EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(GetParam().message)))
+            << e.message().toStdString();
+    }
+    EXPECT_FALSE(t.isOpen());
+    EXPECT_EQ(t.state(), State::Inactive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadFiles, ::testing::ValuesIn(kBadFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Files, theProgramNeverCreatesAFile)
+{
+    DataDir data;
+    Table t(TableId::Pol);
+    t.setDirectory(data.dir.filePath("absent"));
+    EXPECT_THROW(t.open(), StoreError);
+    EXPECT_FALSE(QFileInfo::exists(data.dir.filePath("absent")));
+    EXPECT_THROW(createDataFiles(data.path()), StoreError) << "existing files are not touched";
+}
+
+// A second process holding a table shared; gone when the object is.
+class Holder
+{
+public:
+    Holder(const QString& dir, const char* file)
+    {
+        p.start(QStringLiteral(KVITAL_STORE_HELPER), {"hold", dir, QLatin1String(file)});
+        EXPECT_TRUE(p.waitForStarted());
+        EXPECT_TRUE(p.waitForReadyRead(10000));
+        EXPECT_EQ(p.readLine().trimmed(), "open");
+    }
+    ~Holder()
+    {
+        p.closeWriteChannel();
+        p.waitForFinished();
+    }
+    QProcess p;
+};
+
+TEST(Files, exclusiveOpenIsRefusedWhileAnotherProcessHoldsTheTable)
+{
+    DataDir data;
+    {
+        auto t = data.open(TableId::Plat);
+        addOrder(*t, 1, QDate(2024, 1, 1));
+    }
+    {
+        Holder other(data.path(), "Plat.db");
+        Table t(TableId::Plat);
+        t.setDirectory(data.path());
+        t.setExclusive(true);
+        try {
+            t.open();
+            FAIL() << "opened exclusively";
+        } catch (const StoreError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Таблица Plat.db занята другой программой."));
+        }
+        EXPECT_FALSE(t.isOpen());
+        // Shared opens go on side by side.
+        t.setExclusive(false);
+        t.open();
+        EXPECT_EQ(t.recordCount(), 1);
+    }
+    // Once the other program is gone, the table can be had alone and emptied.
+    auto t = data.open(TableId::Plat, true);
+    t->emptyTable();
+    EXPECT_TRUE(t->isEmpty());
+}
+
+TEST(Files, emptyTableNeedsTheExclusiveOpenAndKeepsTheCounter)
+{
+    DataDir data;
+    qint64 lastId;
+    {
+        auto t = data.open(TableId::Plat);
+        addOrder(*t, 1, QDate(2024, 1, 1));
+        lastId = addOrder(*t, 2, QDate(2024, 1, 2));
+        EXPECT_THROW(t->emptyTable(), StoreError);
+        EXPECT_EQ(t->recordCount(), 2);
+    }
+    auto t = data.open(TableId::Plat, true);
+    Recorder rec(*t);
+    t->emptyTable();
+    EXPECT_EQ(rec.take(), "rows");
+    EXPECT_TRUE(t->isEmpty());
+    EXPECT_EQ(t->recordCount(), 0);
+    EXPECT_GT(addOrder(*t, 1, QDate(2024, 2, 1)), lastId);
+    // Another open inside this program is refused as well while the exclusive one lasts.
+    Table shared(TableId::Plat);
+    shared.setDirectory(data.path());
+    EXPECT_THROW(shared.open(), StoreError);
+}
+
+TEST(Files, killedInTheMiddleOfPostsLeavesWholeRows)
+{
+    DataDir data;
+    const QString path = data.file(TableId::Plat);
+    int acknowledged = 0;
+    for (int round = 0; round < 3; ++round) {
+        // Each round appends to what the earlier rounds left.
+        QProcess p;
+        p.start(QStringLiteral(KVITAL_STORE_HELPER), {"post", data.path()});
+        ASSERT_TRUE(p.waitForStarted());
+        int seen = 0;
+        while (seen < 20 + 15 * round && p.waitForReadyRead(10000))
+            while (p.canReadLine())
+                if (p.readLine().startsWith("posted"))
+                    ++seen;
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
+        acknowledged = std::max(acknowledged, seen);
+        ASSERT_EQ(integrityOf(path), "ok");
+    }
+    auto t = data.open(TableId::Plat);
+    t->setIndex("");
+    int rows = 0;
+    for (t->first(); !t->eof(); t->next(), ++rows) {
+        const int n = t->integer("N_pp");
+        ASSERT_EQ(t->text("Name_pol"), recipientOf(n));
+        ASSERT_EQ(t->text("S"), QString::number(n * 10));
+        ASSERT_EQ(t->text("Naz"), purposeOf(n));
+        ASSERT_EQ(t->date("Data"), QDate(2020, 1, 1).addDays(n));
+    }
+    EXPECT_GE(rows, acknowledged) << "every post that returned is there";
+}
+
+// The read-only scenario; "" when it went as it should, else what went wrong.
+QString readOnlyScenario(const QString& dir)
+{
+    Table t(TableId::Pol);
+    t.setDirectory(dir);
+    t.open();
+    if (t.text("Name_pol") != QStringLiteral("Сидоров"))
+        return "the row is not readable";
+    t.insert();
+    t.setText("Name_pol", QStringLiteral("Новый"));
+    try {
+        t.post();
+        return "post was not refused";
+    } catch (const StoreError& e) {
+        if (!e.message().contains(QStringLiteral("только для чтения")))
+            return e.message();
+    }
+    if (t.state() != State::Insert || t.text("Name_pol") != QStringLiteral("Новый"))
+        return "the pending row was lost";
+    t.cancel();
+    t.edit();
+    t.setText("Prim", "x");
+    try {
+        t.post();
+        return "edit was not refused";
+    } catch (const StoreError&) {
+    }
+    return t.state() == State::Edit ? QString() : "the edit was lost";
+}
+
+TEST(Files, readOnlyFileOpensForBrowsingAndRefusesPosts)
+{
+    DataDir data;
+    {
+        auto t = data.open(TableId::Pol);
+        addRecipient(*t, QStringLiteral("Сидоров"));
+    }
+    QFile::setPermissions(data.file(TableId::Pol),
+                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(data.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ReadOther | QFile::ExeOther);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(readOnlyScenario(data.path()), "");
+        return;
+    }
+    // The superuser writes any file: run the scenario as nobody in a child.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        QByteArray out = "cannot drop privileges";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0)
+            out = readOnlyScenario(data.path()).toUtf8();
+        [[maybe_unused]] auto n = ::write(fds[1], out.constData(), size_t(out.size()));
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray got;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        got.append(buf, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(QString::fromUtf8(got), "");
+}
+
+TEST(Files, mkdataMakesTheSixTablesAndDemoDirectories)
+{
+    QByteArray tool = qgetenv("KVITAL_MKDATA");
+    if (tool.isEmpty())
+        tool = KVITAL_MKDATA_PATH;
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath("Data");
+    EXPECT_EQ(QProcess::execute(QString::fromLocal8Bit(tool), {dir, "--demo"}), 0);
+    for (const auto& def : allTables())
+        EXPECT_TRUE(QFileInfo::exists(QDir(dir).filePath(QLatin1String(def.file)))) << def.file;
+    Table pol(TableId::Pol);
+    pol.setDirectory(dir);
+    pol.open();
+    EXPECT_GE(pol.recordCount(), 5);
+    Table firma(TableId::Firma);
+    firma.setDirectory(dir);
+    firma.open();
+    EXPECT_GE(firma.recordCount(), 2);
+    for (firma.first(); !firma.eof(); firma.next())
+        EXPECT_EQ(firma.text("BIK_pl").size(), 9);
+    // A second run refuses to touch the files.
+    QProcess again;
+    again.start(QString::fromLocal8Bit(tool), {dir});
+    again.waitForFinished();
+    EXPECT_NE(again.exitCode(), 0);
+    EXPECT_TRUE(QString::fromLocal8Bit(again.readAllStandardError()).contains("уже существует"));
+}
+
+} // namespace
