@@ -49,8 +49,9 @@ ui::DbGrid* makeList(store::DataSource* source, std::span<const ColumnDef> colum
             continue;
         const int size = table->fieldSize(specs[i].field);
         const int chars = size > 0 ? std::min(size, kMaxDefaultChars) : kMaxDefaultChars;
-        const int width =
-            std::max(text.averageCharWidth() * chars, title.horizontalAdvance(specs[i].title)) + 12;
+        const int width = std::max(text.horizontalAdvance(QLatin1Char('0')) * chars,
+                                   title.horizontalAdvance(specs[i].title)) +
+                          12;
         grid->setColumnWidth(i, width);
     }
     // A list of one text fills its width.
