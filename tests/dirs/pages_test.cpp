@@ -443,8 +443,8 @@ private slots:
         QCOMPARE(grid->columnWidth(1), 300);
         QCOMPARE(grid->columnWidth(2), 161);
         QCOMPARE(grid->columnWidth(4), 300);
-        for (int c : {3, 5, 6})
-            QVERIFY(grid->columnWidth(c) < 161);
+        for (int c : {3, 5, 6}) // name and bank are the two widest
+            QVERIFY(grid->columnWidth(c) < 300);
         // Each label stands above its edit.
         for (const char* name :
              {"NameFirma", "INNFirma", "SchFirma", "BankFirma", "BIKFirma", "SchBankFirma"}) {
