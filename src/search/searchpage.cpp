@@ -1,6 +1,7 @@
 #include "searchpage.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <store/dockinds.h>
 #include <store/errors.h>
 #include <store/schema.h>
@@ -37,32 +39,39 @@ struct Cell
 constexpr std::array<Cell, 5> kCells{{{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}}};
 
 /// The visible columns of the grid; every other field of the document row is a hidden column.
+/// A column without a width of its own is as wide as the widest usual value of its field (or its
+/// title): a date, an amount below 10^8, a 20-digit account.
 struct VisibleColumn
 {
     const char* field;
     const char* title;
-    int width; ///< -1: default
+    int width;          ///< pixels; -1: from `sample`
+    const char* sample; ///< widest usual value
 };
 const std::array<VisibleColumn, 5> kVisibleColumns{{
-    {"N_pp", "№ пп", 52},
-    {"Data", "Дата", -1},
-    {"S", "Сумма", -1},
-    {"Name_pol", "Имя получателя", 262},
-    {"Sch_pol", "Счет получателя", -1},
+    {"N_pp", "№ пп", 52, nullptr},
+    {"Data", "Дата", -1, "00.00.0000"},
+    {"S", "Сумма", -1, "00000000.00"},
+    {"Name_pol", "Имя получателя", 262, nullptr},
+    {"Sch_pol", "Счет получателя", -1, "00000000000000000000"},
 }};
 
-QList<ui::ColumnSpec> gridColumns()
+QList<ui::ColumnSpec> gridColumns(const QFontMetrics& metrics)
 {
+    constexpr int kPadding = 8; // cell margins and the grid line
     // The 25 fields every document table has; the fields proper to demands get no column.
     QList<ui::ColumnSpec> columns;
     for (const store::FieldDef& f : store::tableDef(store::TableId::Plat).fields) {
         ui::ColumnSpec spec{QString::fromLatin1(f.name), QString::fromLatin1(f.name), -1, true};
         for (const VisibleColumn& v : kVisibleColumns) {
-            if (spec.field.compare(QLatin1String(v.field), Qt::CaseInsensitive) == 0) {
-                spec.title = QString::fromUtf8(v.title);
-                spec.width = v.width;
-                spec.hidden = false;
-            }
+            if (spec.field.compare(QLatin1String(v.field), Qt::CaseInsensitive) != 0)
+                continue;
+            spec.title = QString::fromUtf8(v.title);
+            spec.width = v.width > 0 ? v.width
+                                     : std::max(metrics.horizontalAdvance(QLatin1String(v.sample)),
+                                                metrics.horizontalAdvance(spec.title)) +
+                                           kPadding;
+            spec.hidden = false;
         }
         columns.append(spec);
     }
@@ -135,16 +144,20 @@ SearchPage::SearchPage(ui::AppContext& context, QWidget* parent) : QWidget(paren
     auto* input = new QGridLayout;
     input->addWidget(Edit2, 0, 0);
     input->addWidget(DateEdit1, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    // The grid below stays put whichever box is shown.
+    input->setRowMinimumHeight(
+        0, std::max(Edit2->sizeHint().height(), DateEdit1->sizeHint().height()));
 
     store::DataSource* source =
         ctx_.globals ? ctx_.tables.documentSource(ctx_.globals->docKind) : nullptr;
     if (!source)
         source = ctx_.tables.TablPlat_;
-    DBGrid2 = new ui::DbGrid(source, gridColumns(), this);
+    DBGrid2 = new ui::DbGrid(source, gridColumns(fontMetrics()), this);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setTitleAlignment(Qt::AlignCenter);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(top);
     layout->addLayout(input);
     layout->addWidget(DBGrid2, 1);
