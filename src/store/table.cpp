@@ -530,9 +530,10 @@ void Table::open()
         d->db = openConnection(path, d->file, false);
         d->cache.attach(d->db, d->file);
         d->checkSchema();
-        // Durable commits; the rollback journal is kept as an empty file between writes.
+        // Durable commits with the rollback journal: it works on read-only files and network
+        // shares, and leaves nothing beside the table between writes.
         sqlite3_exec(d->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-        sqlite3_exec(d->db, "PRAGMA journal_mode=TRUNCATE", nullptr, nullptr, nullptr);
+        sqlite3_exec(d->db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
         if (d->exclusive)
             sqlite3_exec(d->db, "PRAGMA secure_delete=OFF", nullptr, nullptr, nullptr);
         d->active = 0;
