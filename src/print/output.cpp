@@ -1,0 +1,88 @@
+#include "output.h"
+
+#include "printerror.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QPrinter>
+
+namespace print {
+
+namespace {
+
+QPageLayout pageLayout(const PageSettings& s)
+{
+    return QPageLayout(QPageSize(QPageSize::A4),
+                       s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0));
+}
+
+} // namespace
+
+void preparePagedDevice(QPagedPaintDevice& device, const PageSettings& settings)
+{
+    device.setPageLayout(pageLayout(settings));
+}
+
+void preparePrinter(QPrinter& printer, const PageSettings& settings)
+{
+    printer.setFullPage(true);
+    preparePagedDevice(printer, settings);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    printer.setPaperSource(settings.firstTray ? QPrinter::Upper : QPrinter::Auto);
+}
+
+int printReport(Report& report, QPrinter& printer, Recording* recording)
+{
+    preparePrinter(printer, report.settings());
+    const int copies = std::max(1, report.settings().copies);
+    printer.setCopyCount(copies);
+    const int runs = printer.supportsMultipleCopies() ? 1 : copies;
+    Renderer renderer(report);
+    renderer.setRecording(recording);
+    PagedSurface surface(printer);
+    int pages = 0;
+    for (int i = 0; i < runs; ++i)
+        pages = renderer.run(surface);
+    if (!surface.end())
+        throw PrintError(
+            QStringLiteral("Принтер сообщил об ошибке: документ мог не напечататься."));
+    return pages;
+}
+
+int writePdf(Report& report, const QString& path, Recording* recording)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(1200);
+    writer.setCreator(QStringLiteral("Квиталь"));
+    preparePagedDevice(writer, report.settings());
+    Renderer renderer(report);
+    renderer.setRecording(recording);
+    PagedSurface surface(writer);
+    const int pages = renderer.run(surface);
+    if (!surface.end())
+        throw PrintError(QStringLiteral("Файл %1 не записан.").arg(path));
+    return pages;
+}
+
+QImage renderPage(Report& report, int page, int dpi, Recording* recording)
+{
+    const auto& s = report.settings();
+    const double dotsPerTenth = dpi / 254.0;
+    QImage image(qRound(s.paperWidth() * dotsPerTenth), qRound(s.paperHeight() * dotsPerTenth),
+                 QImage::Format_RGB32);
+    const int dpm = qRound(dpi / 0.0254);
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    image.fill(Qt::white);
+    {
+        Renderer renderer(report);
+        renderer.setRecording(recording);
+        SinglePageSurface surface(image, page);
+        renderer.run(surface);
+    }
+    return image;
+}
+
+} // namespace print
