@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <ui/appcontext.h>
+#include <ui/commandtarget.h>
+
+class QStackedWidget;
+class QWidget;
+
+namespace app {
+
+/// The notebook's pages and the commands that the frame hands on to other folders, made in one
+/// place so that the frame itself knows no page class. Where a folder has not been built into
+/// the program, its page is an empty frame with the page's name and its commands do nothing.
+class Pages
+{
+public:
+    /// Creates p1, p2, p3, p5, p6 and p7 in `panel`, and the print, preview and export commands
+    /// for `window`.
+    Pages(ui::AppContext& context, QWidget* window, QStackedWidget* panel);
+    ~Pages();
+
+    /// The page of a PageMode value (1, 2, 3, 5, 7, 8); nullptr for any other value.
+    QWidget* page(int pageMode) const;
+    /// The row commands of the page of a PageMode value; nullptr for any other value.
+    ui::CommandTarget* target(int pageMode) const;
+
+    /// rb1 / rb2 of the directories page are checked (without that page: recipients).
+    bool rb1Checked() const;
+    bool rb2Checked() const;
+
+    /// What the page actions do to the directories and search pages on entry.
+    void enterDirectories();
+    void enterSearch();
+
+    void print(int pageMode);
+    void preview(int pageMode);
+    void exportTable(int pageMode);
+
+    /// The pick dialogs (nullptr when the directories folder is not built in).
+    ui::Picker* picker() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace app
