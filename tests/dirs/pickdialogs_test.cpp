@@ -272,6 +272,7 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::newRow("OK") << "ok" << int(QDialog::Accepted);
         QTest::newRow("Enter in the search box") << "enter" << int(QDialog::Accepted);
+        QTest::newRow("Enter in the list") << "list enter" << int(QDialog::Accepted);
         QTest::newRow("double click") << "double click" << int(QDialog::Accepted);
         QTest::newRow("Отменить") << "cancel" << int(QDialog::Rejected);
         QTest::newRow("Escape") << "escape" << int(QDialog::Rejected);
@@ -297,7 +298,10 @@ private slots:
             QTest::keyClick(edit1, Qt::Key_Escape);
         else {
             expected = QStringLiteral("Альфа");
-            dirstest::clickCell(d->list(), dirstest::rowOf(d->list(), 1, expected), 1, true);
+            const bool twice = how == "double click";
+            dirstest::clickCell(d->list(), dirstest::rowOf(d->list(), 1, expected), 1, twice);
+            if (!twice)
+                QTest::keyClick(d->list(), Qt::Key_Return);
         }
         QCOMPARE(d->result(), result);
         QVERIFY(!d->isVisible());
