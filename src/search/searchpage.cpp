@@ -24,6 +24,35 @@ namespace search {
 
 namespace {
 
+/// The box a criterion types its key into.
+enum class InputBox
+{
+    Text, ///< Edit2
+    Date  ///< DateEdit1
+};
+
+/// One search criterion: its radio button, the field it searches, the index that orders the
+/// document table by that field (index prefix of the kind + `indexSuffix`), its input box and
+/// its click handler.
+struct Criterion
+{
+    const char* button; ///< objectName of the radio button
+    const char* caption;
+    const char* field;       ///< field searched
+    const char* indexSuffix; ///< "n_pp": "pl_n_pp", "i_n_pp", "t_n_pp"
+    InputBox box;
+    void (SearchPage::*click)();
+};
+
+/// The five criteria, in the order of their buttons.
+const std::array<Criterion, 5> kCriteria{{
+    {"b1", "Номеру платежки", "N_pp", "n_pp", InputBox::Text, &SearchPage::b1Click},
+    {"b2", "Дате платежки", "Data", "data", InputBox::Date, &SearchPage::b2Click},
+    {"b3", "Наименованию получателя", "Name_pol", "name_pol", InputBox::Text, &SearchPage::b3Click},
+    {"b4", "Сумме платежа", "S", "s", InputBox::Text, &SearchPage::b4Click},
+    {"b5", "Счету получателя", "Sch_pol", "sch_pol", InputBox::Text, &SearchPage::b5Click},
+}};
+
 const QString kCriterionHint = QStringLiteral("Щелкните для выбора критерия поиска");
 const QString kTextHint = QStringLiteral("Введите образец для поиска");
 const QString kDateHint = QStringLiteral("Введите дату для поиска");
@@ -87,19 +116,6 @@ bool isInt32(const QString& text)
 
 } // namespace
 
-const std::array<Criterion, 5>& criteria()
-{
-    static const std::array<Criterion, 5> table{{
-        {"b1", "Номеру платежки", "N_pp", "n_pp", InputBox::Text, &SearchPage::b1Click},
-        {"b2", "Дате платежки", "Data", "data", InputBox::Date, &SearchPage::b2Click},
-        {"b3", "Наименованию получателя", "Name_pol", "name_pol", InputBox::Text,
-         &SearchPage::b3Click},
-        {"b4", "Сумме платежа", "S", "s", InputBox::Text, &SearchPage::b4Click},
-        {"b5", "Счету получателя", "Sch_pol", "sch_pol", InputBox::Text, &SearchPage::b5Click},
-    }};
-    return table;
-}
-
 SearchPage::SearchPage(ui::AppContext& context, QWidget* parent) : QWidget(parent), ctx_(context)
 {
     setObjectName(QStringLiteral("p5"));
@@ -112,8 +128,8 @@ SearchPage::SearchPage(ui::AppContext& context, QWidget* parent) : QWidget(paren
     auto* boxLayout = new QGridLayout(box);
     group_ = new QButtonGroup(this);
     group_->setExclusive(true);
-    for (std::size_t i = 0; i < criteria().size(); ++i) {
-        const Criterion& c = criteria()[i];
+    for (std::size_t i = 0; i < kCriteria.size(); ++i) {
+        const Criterion& c = kCriteria[i];
         auto* b = new QRadioButton(QString::fromUtf8(c.caption), box);
         b->setObjectName(QString::fromLatin1(c.button));
         b->setStatusTip(kCriterionHint);
@@ -223,12 +239,11 @@ void SearchPage::b5Click()
 
 void SearchPage::chooseCriterion(int index)
 {
-    const Criterion& c = criteria()[std::size_t(index)];
+    const Criterion& c = kCriteria[std::size_t(index)];
     if (store::Table* table = documentTable()) {
         const store::DocKindDef* kind = store::docKindDef(ctx_.globals->docKind);
         table->setIndex(QLatin1String(kind->prefix) + QLatin1String(c.indexSuffix));
     }
-    current_ = index;
 
     // Show the new box before hiding the other, so the focus never wanders off the page. A
     // hidden date box reports no exit (DateEdit1Exit looks at its visibility).

@@ -21,31 +21,6 @@ class DbGrid;
 
 namespace search {
 
-class SearchPage;
-
-/// The box a criterion types its key into.
-enum class InputBox
-{
-    Text, ///< Edit2
-    Date  ///< DateEdit1
-};
-
-/// One search criterion: its radio button, the field it searches, the index that orders the
-/// document table by that field (index prefix of the kind + `indexSuffix`), its input box and
-/// its click handler.
-struct Criterion
-{
-    const char* button;      ///< objectName of the radio button, "b1" .. "b5"
-    const char* caption;     ///< caption of the radio button
-    const char* field;       ///< field searched
-    const char* indexSuffix; ///< "n_pp" → "pl_n_pp", "i_n_pp", "t_n_pp"
-    InputBox box;
-    void (SearchPage::*click)(); ///< &SearchPage::b1Click ...
-};
-
-/// The five criteria in the order of their buttons b1 .. b5.
-const std::array<Criterion, 5>& criteria();
-
 /// Page p5: moves the current document of the DocKind table to the one looked for, by an
 /// incremental nearest-key search on the index of the chosen field. Keeps no data of its own;
 /// changes only the active index and the current row of the document table.
@@ -61,9 +36,6 @@ public:
     /// and runs b1Click, so that the checked button and the criterion in force agree, then binds
     /// DBGrid2 to the data source of DocKind. The text left in Edit2 stays, without a new search.
     void enterPage();
-
-    /// The criterion in force (index into criteria()), the one last chosen.
-    int criterionInForce() const { return current_; }
 
     // Handlers, named after their controls and events.
     void b1Click();
@@ -94,7 +66,6 @@ private:
     QLineEdit* Edit2 = nullptr;
     ui::DateEdit* DateEdit1 = nullptr;
     ui::DbGrid* DBGrid2 = nullptr;
-    int current_ = 0;
     bool inDateSearch_ = false;
 };
 
