@@ -330,9 +330,11 @@ struct Table::Impl
 
     int fieldIndex(const QString& name) const
     {
-        for (std::size_t i = 0; i < def->fields.size(); ++i)
-            if (name.compare(QLatin1String(def->fields[i].name), Qt::CaseInsensitive) == 0)
+        for (std::size_t i = 0; i < def->fields.size(); ++i) {
+            const QLatin1String f(def->fields[i].name);
+            if (f.size() == name.size() && name.compare(f, Qt::CaseInsensitive) == 0)
                 return int(i);
+        }
         return -1;
     }
 
@@ -822,6 +824,13 @@ void Table::post()
         beforePost(*this);
     if (!d->pending())
         return; // the handler ended the edit itself
+    if (d->state == State::Edit && !d->modified) {
+        // Nothing was written: the stored row stays as it is.
+        d->buf.clear();
+        d->setState(State::Browse);
+        emit currentChanged();
+        return;
+    }
     const auto& fields = d->def->fields;
     qint64 id = 0;
     if (d->state == State::Insert) {

@@ -46,7 +46,7 @@ const StepCase kSteps[] = {
      },
      [](Table& t) { t.post(); }, State::Browse, "BeforePost state:Browse rows", 3},
     {"postUnchangedEdit", false, [](Table& t) { t.edit(); }, [](Table& t) { t.post(); },
-     State::Browse, "BeforePost state:Browse rows", 2},
+     State::Browse, "BeforePost state:Browse", 2},
     {"cancelInsert", false,
      [](Table& t) {
          t.insert();

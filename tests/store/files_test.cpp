@@ -11,6 +11,7 @@
 #include <functional>
 #include <sqlite3.h>
 #include <store/collation.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -267,6 +268,32 @@ QString readOnlyScenario(const QString& dir)
     return t.state() == State::Edit ? QString() : "the edit was lost";
 }
 
+// Runs a scenario in a forked child and gives back what it returned ("" when all went well).
+QString inChild(const std::function<QString()>& scenario)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const QByteArray out = scenario().toUtf8();
+        [[maybe_unused]] auto n = ::write(fds[1], out.constData(), size_t(out.size()));
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray got;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        got.append(buf, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status))
+        return "the child died";
+    return QString::fromUtf8(got);
+}
+
 TEST(Files, readOnlyFileOpensForBrowsingAndRefusesPosts)
 {
     DataDir data;
@@ -282,27 +309,50 @@ TEST(Files, readOnlyFileOpensForBrowsingAndRefusesPosts)
         EXPECT_EQ(readOnlyScenario(data.path()), "");
         return;
     }
-    // The superuser writes any file: run the scenario as nobody in a child.
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        QByteArray out = "cannot drop privileges";
-        if (::setgid(65534) == 0 && ::setuid(65534) == 0)
-            out = readOnlyScenario(data.path()).toUtf8();
-        [[maybe_unused]] auto n = ::write(fds[1], out.constData(), size_t(out.size()));
-        ::_exit(0);
+    // The superuser writes any file: run the scenario as nobody.
+    EXPECT_EQ(inChild([&] {
+                  if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                      return QStringLiteral("cannot drop privileges");
+                  return readOnlyScenario(data.path());
+              }),
+              "");
+}
+
+TEST(Files, failedWriteKeepsThePendingRowAndTheFileWhole)
+{
+    DataDir data;
+    {
+        auto t = data.open(TableId::Pol);
+        addRecipient(*t, QStringLiteral("Сидоров"));
     }
-    ::close(fds[1]);
-    QByteArray got;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
-        got.append(buf, n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_EQ(QString::fromUtf8(got), "");
+    EXPECT_EQ(inChild([&]() -> QString {
+                  Table t(TableId::Pol);
+                  t.setDirectory(data.path());
+                  t.open();
+                  // Every write past the first kilobyte of any file now fails.
+                  ::signal(SIGXFSZ, SIG_IGN);
+                  struct rlimit limit
+                  {
+                      1024, 1024
+                  };
+                  ::setrlimit(RLIMIT_FSIZE, &limit);
+                  t.insert();
+                  t.setText("Name_pol", QStringLiteral("Новый"));
+                  try {
+                      t.post();
+                      return "post did not fail";
+                  } catch (const StoreError& e) {
+                      if (!e.message().contains("Pol.db"))
+                          return e.message();
+                  }
+                  if (t.state() != State::Insert || t.text("Name_pol") != QStringLiteral("Новый"))
+                      return "the pending row was lost";
+                  return {};
+              }),
+              "");
+    EXPECT_EQ(integrityOf(data.file(TableId::Pol)), "ok");
+    auto t = data.open(TableId::Pol);
+    EXPECT_EQ(t->recordCount(), 1);
 }
 
 TEST(Files, mkdataMakesTheSixTablesAndDemoDirectories)

@@ -12,6 +12,12 @@
 #include <store/schema.h>
 #include <store/table.h>
 
+/// Readable failures: QString as UTF-8.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace storetest {
 
 /// An application object for the whole run (processes, event dispatch).
