@@ -4,8 +4,13 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <ui/seams.h>
 #include <vector>
 #include <xlsxwriter.h>
@@ -16,6 +21,11 @@ namespace {
 
 // Rows this far above the latest row written are streamed to the file.
 constexpr int kRowWindow = 16;
+// Streamed rows travel to the writer in batches; at most this many batches wait.
+constexpr std::size_t kBatchRows = 256;
+constexpr std::size_t kQueuedBatches = 16;
+
+const QString kTextFormat = QStringLiteral("@");
 
 struct Cell
 {
@@ -28,26 +38,187 @@ struct Cell
     };
     bool used = false;
     Kind kind = Kind::Empty;
-    lxw_format* format = nullptr; // number format given through the selection
-    double number = 0;            // Number, or the date's serial
-    std::string text;             // UTF-8
+    bool textFormat = false; // "@" given through the selection
+    QString otherFormat;     // any other number format given through the selection
+    double number = 0;       // Number, or the date's serial
+    QString text;
 };
 
-std::runtime_error cellError(int row, int column, lxw_error err)
+struct StreamedRow
+{
+    int row;
+    std::vector<Cell> cells;
+};
+using Batch = std::vector<StreamedRow>;
+
+std::string cellError(int row, int column, lxw_error err)
 {
     if (err == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
-        return std::runtime_error(QStringLiteral("Текст для ячейки (строка %1, столбец %2) длиннее "
-                                                 "32767 знаков и в лист не входит.")
-                                      .arg(row)
-                                      .arg(column)
-                                      .toStdString());
-    return std::runtime_error(
-        QStringLiteral("Ячейка (строка %1, столбец %2) не записана в лист: %3")
+        return QStringLiteral("Текст для ячейки (строка %1, столбец %2) длиннее 32767 знаков и в "
+                              "лист не входит.")
             .arg(row)
             .arg(column)
-            .arg(QString::fromUtf8(lxw_strerror(err)))
-            .toStdString());
+            .toStdString();
+    return QStringLiteral("Ячейка (строка %1, столбец %2) не записана в лист: %3")
+        .arg(row)
+        .arg(column)
+        .arg(QString::fromUtf8(lxw_strerror(err)))
+        .toStdString();
 }
+
+/// Writes streamed rows into the worksheet on a thread of its own, so that turning cells into
+/// XML overlaps the reading of the table. Between start() and finish() only this thread touches
+/// the workbook.
+class Writer
+{
+public:
+    Writer(lxw_workbook* wb, lxw_worksheet* ws, lxw_format* text, lxw_format* date)
+        : wb_(wb), ws_(ws), text_(text), date_(date)
+    {
+    }
+    ~Writer() { stop(); }
+
+    void start()
+    {
+        thread_ = std::thread([this] { run(); });
+    }
+
+    /// Hands a batch over; waits while the queue is full. Raises the writer's failure, if any.
+    void push(Batch&& batch)
+    {
+        {
+            std::unique_lock lock(m_);
+            spaceFree_.wait(lock, [&] { return queue_.size() < kQueuedBatches || failed_; });
+            if (!failed_)
+                queue_.push_back(std::move(batch));
+        }
+        dataReady_.notify_one();
+        throwIfFailed();
+    }
+
+    /// Waits until every batch is written. Raises the writer's failure, if any.
+    void finish()
+    {
+        {
+            std::lock_guard lock(m_);
+            done_ = true;
+        }
+        dataReady_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+        throwIfFailed();
+    }
+
+    /// Ends the thread without writing what waits.
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        dataReady_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    void throwIfFailed()
+    {
+        if (failedFlag_.load(std::memory_order_acquire))
+            throw std::runtime_error(error_);
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock lock(m_);
+                dataReady_.wait(lock, [&] { return stop_ || done_ || !queue_.empty(); });
+                if (stop_ || (queue_.empty() && done_))
+                    return;
+                batch = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            spaceFree_.notify_one();
+            if (failedFlag_.load(std::memory_order_relaxed))
+                continue;
+            try {
+                for (const StreamedRow& r : batch)
+                    write(r);
+            } catch (const std::exception& e) {
+                std::lock_guard lock(m_);
+                error_ = e.what();
+                failed_ = true;
+                failedFlag_.store(true, std::memory_order_release);
+                queue_.clear();
+                spaceFree_.notify_all();
+            }
+        }
+    }
+
+    lxw_format* format(const Cell& c)
+    {
+        if (c.textFormat)
+            return text_;
+        if (c.otherFormat.isEmpty())
+            return c.kind == Cell::Kind::Date ? date_ : nullptr;
+        const std::string key = c.otherFormat.toStdString();
+        auto it = other_.find(key);
+        if (it == other_.end()) {
+            lxw_format* f = workbook_add_format(wb_);
+            if (!f)
+                throw std::runtime_error("workbook_add_format failed");
+            format_set_num_format(f, key.c_str());
+            it = other_.emplace(key, f).first;
+        }
+        return it->second;
+    }
+
+    void write(const StreamedRow& r)
+    {
+        const auto row = static_cast<lxw_row_t>(r.row - 1);
+        for (std::size_t i = 0; i < r.cells.size(); ++i) {
+            const Cell& c = r.cells[i];
+            if (!c.used)
+                continue;
+            const auto col = static_cast<lxw_col_t>(i);
+            lxw_format* f = format(c);
+            lxw_error err = LXW_NO_ERROR;
+            switch (c.kind) {
+            case Cell::Kind::Empty:
+                if (f)
+                    err = worksheet_write_blank(ws_, row, col, f);
+                break;
+            case Cell::Kind::Text:
+                utf8_ = c.text.toUtf8();
+                err = worksheet_write_string(ws_, row, col, utf8_.constData(), f);
+                break;
+            case Cell::Kind::Number:
+            case Cell::Kind::Date:
+                err = worksheet_write_number(ws_, row, col, c.number, f);
+                break;
+            }
+            if (err != LXW_NO_ERROR)
+                throw std::runtime_error(cellError(r.row, int(i) + 1, err));
+        }
+    }
+
+    lxw_workbook* wb_;
+    lxw_worksheet* ws_;
+    lxw_format* text_;
+    lxw_format* date_;
+    std::map<std::string, lxw_format*> other_;
+    QByteArray utf8_;
+
+    std::thread thread_;
+    std::mutex m_;
+    std::condition_variable dataReady_, spaceFree_;
+    std::deque<Batch> queue_;
+    bool done_ = false, stop_ = false, failed_ = false;
+    std::atomic<bool> failedFlag_{false};
+    std::string error_;
+};
 
 } // namespace
 
@@ -60,19 +231,19 @@ struct XlsxSpreadsheet::Impl
     QString path;
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* sheet = nullptr;
-    lxw_format* textFormat = nullptr;
-    lxw_format* dateFormat = nullptr;
-    std::map<std::string, lxw_format*> otherFormats;
+    std::unique_ptr<Writer> writer;
 
     int selRow = 1, selColumn = 1;
     std::map<int, std::vector<Cell>> pending; // rows not yet streamed, by row
-    int streamedUpTo = 0;                     // rows 1..streamedUpTo are in the file
+    int streamedUpTo = 0;                     // rows 1..streamedUpTo are streamed
     int latestRow = 0;
+    Batch batch;
 
     Impl(QString dir, ui::Launcher& l) : directory(std::move(dir)), launcher(l) {}
 
     void discard()
     {
+        writer.reset(); // stops the thread first
         if (workbook) {
             lxw_workbook_free(workbook);
             workbook = nullptr;
@@ -95,71 +266,32 @@ struct XlsxSpreadsheet::Impl
             throw std::logic_error("spreadsheet: row " + std::to_string(row) +
                                    " was already streamed");
         auto& cells = pending[row];
-        if (cells.size() < static_cast<size_t>(column))
-            cells.resize(static_cast<size_t>(column));
-        Cell& c = cells[static_cast<size_t>(column - 1)];
+        if (cells.size() < static_cast<std::size_t>(column))
+            cells.resize(static_cast<std::size_t>(column));
+        Cell& c = cells[static_cast<std::size_t>(column - 1)];
         c.used = true;
         return c;
     }
 
-    // Called after each write: streams the rows that fell out of the window.
+    // Called after each cell operation: streams the rows that fell out of the window.
     void advance(int row)
     {
         if (row <= latestRow)
             return;
         latestRow = row;
-        while (!pending.empty() && pending.begin()->first <= latestRow - kRowWindow)
+        const int limit = latestRow - kRowWindow;
+        while (!pending.empty() && pending.begin()->first <= limit)
             streamFirstRow();
-        if (latestRow - kRowWindow > streamedUpTo)
-            streamedUpTo = latestRow - kRowWindow;
+        streamedUpTo = std::max(streamedUpTo, limit);
+        if (batch.size() >= kBatchRows)
+            writer->push(std::exchange(batch, {}));
     }
 
     void streamFirstRow()
     {
-        auto it = pending.begin();
-        const int row = it->first;
-        const auto r = static_cast<lxw_row_t>(row - 1);
-        for (size_t i = 0; i < it->second.size(); ++i) {
-            const Cell& c = it->second[i];
-            if (!c.used)
-                continue;
-            const auto col = static_cast<lxw_col_t>(i);
-            lxw_error err = LXW_NO_ERROR;
-            switch (c.kind) {
-            case Cell::Kind::Empty:
-                if (c.format)
-                    err = worksheet_write_blank(sheet, r, col, c.format);
-                break;
-            case Cell::Kind::Text:
-                err = worksheet_write_string(sheet, r, col, c.text.c_str(), c.format);
-                break;
-            case Cell::Kind::Number:
-                err = worksheet_write_number(sheet, r, col, c.number, c.format);
-                break;
-            case Cell::Kind::Date:
-                err = worksheet_write_number(sheet, r, col, c.number,
-                                             c.format ? c.format : dateFormat);
-                break;
-            }
-            if (err != LXW_NO_ERROR)
-                throw cellError(row, static_cast<int>(i) + 1, err);
-        }
-        streamedUpTo = std::max(streamedUpTo, row);
-        pending.erase(it);
-    }
-
-    lxw_format* format(const QString& numberFormat)
-    {
-        if (numberFormat == QLatin1String("@"))
-            return textFormat;
-        const std::string key = numberFormat.toStdString();
-        auto it = otherFormats.find(key);
-        if (it != otherFormats.end())
-            return it->second;
-        lxw_format* f = workbook_add_format(workbook);
-        format_set_num_format(f, key.c_str());
-        otherFormats.emplace(key, f);
-        return f;
+        auto node = pending.extract(pending.begin());
+        streamedUpTo = std::max(streamedUpTo, node.key());
+        batch.push_back({node.key(), std::move(node.mapped())});
     }
 };
 
@@ -209,6 +341,7 @@ void XlsxSpreadsheet::newWorkbook()
     file.close();
     QFile::setPermissions(d->path, QFile::ReadOwner | QFile::WriteOwner);
 
+    // Constant memory: each row goes to a temporary file as soon as a later row is written.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     const QByteArray encoded = QFile::encodeName(d->path);
@@ -218,19 +351,21 @@ void XlsxSpreadsheet::newWorkbook()
         throw SpreadsheetUnavailable("workbook_new_opt failed");
     }
     d->sheet = workbook_add_worksheet(d->workbook, nullptr);
-    d->textFormat = workbook_add_format(d->workbook);
-    format_set_num_format(d->textFormat, "@");
-    d->dateFormat = workbook_add_format(d->workbook);
-    format_set_num_format(d->dateFormat, "dd.mm.yyyy");
-    if (!d->sheet || !d->textFormat || !d->dateFormat) {
+    lxw_format* text = workbook_add_format(d->workbook);
+    lxw_format* date = workbook_add_format(d->workbook);
+    if (!d->sheet || !text || !date) {
         d->discard();
         throw SpreadsheetUnavailable("workbook_add_worksheet failed");
     }
+    format_set_num_format(text, "@");
+    format_set_num_format(date, "dd.mm.yyyy");
+    d->writer = std::make_unique<Writer>(d->workbook, d->sheet, text, date);
+    d->writer->start();
 }
 
 void XlsxSpreadsheet::selectCell(int row, int column)
 {
-    d->cell(row, column).used = true; // validates; a selected cell without a value stays empty
+    d->cell(row, column); // validates; a selected cell without a value stays empty
     d->selRow = row;
     d->selColumn = column;
     d->advance(row);
@@ -238,7 +373,9 @@ void XlsxSpreadsheet::selectCell(int row, int column)
 
 void XlsxSpreadsheet::setSelectionNumberFormat(const QString& format)
 {
-    d->cell(d->selRow, d->selColumn).format = d->format(format);
+    Cell& c = d->cell(d->selRow, d->selColumn);
+    c.textFormat = format == kTextFormat;
+    c.otherFormat = c.textFormat ? QString() : format;
     d->advance(d->selRow);
 }
 
@@ -246,7 +383,7 @@ void XlsxSpreadsheet::setText(int row, int column, const QString& text)
 {
     Cell& c = d->cell(row, column);
     c.kind = text.isEmpty() ? Cell::Kind::Empty : Cell::Kind::Text;
-    c.text = text.toStdString();
+    c.text = text;
     d->advance(row);
 }
 
@@ -271,7 +408,7 @@ void XlsxSpreadsheet::setDate(int row, int column, const QDate& date)
         c.number = lxw_datetime_to_excel_datetime(&dt);
     } else {
         c.kind = Cell::Kind::Text;
-        c.text = date.toString(QStringLiteral("dd.MM.yyyy")).toStdString();
+        c.text = date.toString(QStringLiteral("dd.MM.yyyy"));
     }
     d->advance(row);
 }
@@ -282,10 +419,14 @@ void XlsxSpreadsheet::release()
         throw std::logic_error("spreadsheet: no workbook");
     while (!d->pending.empty())
         d->streamFirstRow();
+    if (!d->batch.empty())
+        d->writer->push(std::exchange(d->batch, {}));
+    d->writer->finish();
+    d->writer.reset();
+
     worksheet_set_selection(
         d->sheet, static_cast<lxw_row_t>(d->selRow - 1), static_cast<lxw_col_t>(d->selColumn - 1),
         static_cast<lxw_row_t>(d->selRow - 1), static_cast<lxw_col_t>(d->selColumn - 1));
-
     const lxw_error err = workbook_close(d->workbook);
     d->workbook = nullptr;
     if (err != LXW_NO_ERROR) {

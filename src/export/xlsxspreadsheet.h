@@ -22,7 +22,9 @@ namespace exporting {
 /// spreadsheet was made visible; if no application opens it, the file is removed.
 ///
 /// Rows stream to the file once the sheet has moved 16 rows past them, so memory stays flat
-/// however long the table; a cell more than 16 rows above the latest one written raises.
+/// however long the table; a cell more than 16 rows above the latest one written raises. A
+/// thread of the spreadsheet's own turns the streamed rows into the file's XML meanwhile; a
+/// cell the file refuses raises at a later cell operation or at release, never on that thread.
 class XlsxSpreadsheet : public Spreadsheet
 {
 public:
