@@ -257,7 +257,7 @@ QWidget* focusTarget(QWidget* control)
 DocPage::DocPage(int kind, ui::AppContext& context, QWidget* parent)
     : QWidget(parent), data_(store::docKindDef(kind)), kind_(&kindSpec(kind)),
       column_(kind_->column), ctx_(context), table_(context.tables.document(kind)),
-      source_(context.tables.documentSource(kind))
+      tableAlive_(table_), source_(context.tables.documentSource(kind))
 {
     setObjectName(QString::fromUtf8(kind_->page));
     buildControls();
@@ -268,6 +268,8 @@ DocPage::DocPage(int kind, ui::AppContext& context, QWidget* parent)
 
 DocPage::~DocPage()
 {
+    if (!tableAlive_)
+        return;
     table_->afterInsert = nullptr;
     table_->afterEdit = nullptr;
     table_->beforeDelete = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <store/dockinds.h>
@@ -90,6 +91,7 @@ private:
     int column_; ///< 0, 1, 2: the column of the field tables for this kind
     ui::AppContext& ctx_;
     store::Table* table_;
+    QPointer<store::Table> tableAlive_; ///< the handlers are taken off only while it exists
     store::DataSource* source_;
     QHash<QString, QWidget*> controls_; ///< by lower-case field name
     QHash<const PickSpec*, QPushButton*> buttons_;

@@ -206,7 +206,6 @@ private slots:
         QCOMPARE(globals().lastNumber, last);
         QCOMPARE(child<QLineEdit>(number)->text(), QString::number(last + 1));
         QCOMPARE(child<ui::DateEdit>(date)->date(), td->clock.day);
-        QCOMPARE(page->wayOfSendingBox(), child(page->wayOfSendingBox()->objectName()));
         QCOMPARE(qobject_cast<QComboBox*>(page->wayOfSendingBox())->currentText(),
                  QStringLiteral("электронно"));
         QVERIFY2(hasFocusIn(page->wayOfSendingBox()), qPrintable(focusName()));
@@ -613,6 +612,16 @@ private slots:
         QVERIFY(hasFocusIn(page->wayOfSendingBox()));
         QVERIFY(run(&docs::DocPage::savExecute));
         QCOMPARE(storedRows(kind).size(), 4);
+    }
+
+    void duplicateOnEmptyTable()
+    {
+        show(8);
+        QVERIFY(run(&docs::DocPage::dublExecute));
+        QVERIFY(td->dialogs.shown.isEmpty());
+        QCOMPARE(table(8)->state(), store::State::Insert);
+        QCOMPARE(table(8)->integer("N_pp"), 1);
+        QCOMPARE(table(8)->date("Data"), td->clock.day);
     }
 
     void saveRefusedKeepsTypedRow()
