@@ -209,7 +209,11 @@ struct Table::Impl
             desc = true;
             break;
         case SeekNotNullFirst:
-            where = k + " IS NOT NULL";
+            // With a collation in the expression SQLite scans for IS NOT NULL; every stored
+            // text is >= '' and that seeks.
+            where = k + (x.keyType == FieldType::Text || x.keyType == FieldType::Memo
+                             ? QByteArray(" >= ''")
+                             : QByteArray(" IS NOT NULL"));
             break;
         case SeekNearest:
             where = k + " >= ?1";
