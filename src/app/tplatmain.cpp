@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -361,17 +362,19 @@ void Tplatmain::FormShow()
 void Tplatmain::requestEnd()
 {
     endRequested_ = true;
-    for (QAction* a : std::as_const(actions_))
+    for (QAction* a : findChildren<QAction*>())
         a->setEnabled(false);
     menuBar()->setEnabled(false);
     toolBar1_->setEnabled(false);
     toolBar2_->setEnabled(false);
     panel_->setEnabled(false);
-    // The program ends as soon as control returns to the event loop (main() does not even
-    // start the loop when the start-up has already failed).
+    // The program ends as soon as control returns to the event loop. main() does not even
+    // start the loop when the start-up failed inside show(); exit() is only asked of a running
+    // loop, since before exec() it would make every later loop (a dialog's too) return at once.
     QTimer::singleShot(0, this, [this] {
         close();
-        QCoreApplication::exit(1);
+        if (QThread::currentThread()->loopLevel() > 0)
+            QCoreApplication::exit(1);
     });
 }
 
