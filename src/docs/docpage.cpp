@@ -47,14 +47,14 @@ enum class Check
 
 using PerKind = std::array<const char*, 3>;
 
-struct FieldSpec
+struct FieldEntry
 {
     const char* field;
     PerKind name; ///< objectName of the control; nullptr: the kind has no such field
     Ctl ctl;
     bool grey;              ///< grey controls are skipped by Tab
     const char* hint;       ///< status tip; nullptr: none
-    const char* label;      ///< caption beside the control; nullptr: none or per kind (KindSpec)
+    const char* label;      ///< caption beside the control; nullptr: none or per kind (KindEntry)
     std::array<int, 3> tab; ///< position in the Tab order, 1-based; 0: not reached by Tab
     PerKind onExit;         ///< exit handler name
     Check check;
@@ -62,7 +62,7 @@ struct FieldSpec
 };
 
 // clang-format off
-const std::vector<FieldSpec> kFields{
+const std::vector<FieldEntry> kFields{
     // field          p1              p6              p7              kind        grey   hint                                          label
     {"N_pp",         {"DBEdit1",     "DBEdit29",     "DBEdit49"},    Ctl::Edit,  true,  "Введите номер платежного поручения",         nullptr,
                      {0, 0, 0},   {}, Check::None, nullptr},
@@ -131,7 +131,7 @@ struct Copy
     const char* to;   ///< field of the document row
 };
 
-struct PickSpec
+struct PickEntry
 {
     ui::PickGroup group;
     PerKind name;
@@ -143,7 +143,7 @@ struct PickSpec
 };
 
 // clang-format off
-const std::vector<PickSpec> kPicks{
+const std::vector<PickEntry> kPicks{
     {ui::PickGroup::Payer,     {"Button4", "Button7", "Button10"}, "Плательщик", "Щелкните для выбора плательщика",
      {3, 5, 4},   {"Button4Click", "Button7Click", "Button10Click"},
      {{"INN_pl", "INN_pl"}, {"Name_pl", "Name_pl"}, {"Sch_pl", "Sch_pl"},
@@ -158,7 +158,7 @@ const std::vector<PickSpec> kPicks{
 };
 // clang-format on
 
-struct KindSpec
+struct KindEntry
 {
     int kind;
     int column; ///< column of the per-kind arrays
@@ -174,7 +174,7 @@ struct KindSpec
 };
 
 // clang-format off
-const std::array<KindSpec, 3> kKinds{{
+const std::array<KindEntry, 3> kKinds{{
     {1, 0, "p1", "ПЛАТЕЖНОЕ ПОРУЧЕНИЕ N ",                   "Вид оплаты  ",
      "Вставить запись запись не удалось.", "Удалить платежное поручение?",
      "TablPlatAfterInsert",     "TablPlatAfterEdit",     "TablPlatBeforeDelete"},
@@ -201,7 +201,7 @@ const char* const kDeleteAllQuestion = "Будут уничтожены все �
 
 namespace {
 
-const KindSpec& kindSpec(int kind)
+const KindEntry& kindEntry(int kind)
 {
     for (const auto& k : kKinds)
         if (k.kind == kind)
@@ -255,7 +255,7 @@ QWidget* focusTarget(QWidget* control)
 // ---------------------------------------------------------------------------------------------
 
 DocPage::DocPage(int kind, ui::AppContext& context, QWidget* parent)
-    : QWidget(parent), data_(store::docKindDef(kind)), kind_(&kindSpec(kind)),
+    : QWidget(parent), data_(store::docKindDef(kind)), kind_(&kindEntry(kind)),
       column_(kind_->column), ctx_(context), table_(context.tables.document(kind)),
       tableAlive_(table_), source_(context.tables.documentSource(kind))
 {
@@ -275,9 +275,9 @@ DocPage::~DocPage()
     table_->beforeDelete = nullptr;
 }
 
-const char* DocPage::name(const FieldSpec& spec) const
+const char* DocPage::name(const FieldEntry& entry) const
 {
-    return spec.name[column_];
+    return entry.name[column_];
 }
 
 QWidget* DocPage::wayOfSendingBox() const
@@ -752,7 +752,7 @@ void DocPage::reopenShared(const QString& index, qint64 mark)
 // DBEdit10Exit, DBEdit35Exit, DBEdit38Exit, DBEdit55Exit, DBEdit58Exit (BIK), DBEdit13Exit,
 // DBEdit41Exit, DBEdit61Exit (account), as kFields names them.
 
-void DocPage::runExit(const FieldSpec& spec)
+void DocPage::runExit(const FieldEntry& entry)
 {
     // The focus moves that a check makes itself (its box, the focus back on the amount) run no
     // further checks.
@@ -760,15 +760,15 @@ void DocPage::runExit(const FieldSpec& spec)
         return;
     checking_ = true;
     ui::guard(*ctx_.dialogs, [&] {
-        switch (spec.check) {
+        switch (entry.check) {
         case Check::Amount:
-            amountExit(spec);
+            amountExit(entry);
             break;
         case Check::Bik:
-            bikExit(spec);
+            bikExit(entry);
             break;
         case Check::Account:
-            accountExit(spec);
+            accountExit(entry);
             break;
         case Check::None:
             break;
@@ -782,12 +782,12 @@ void DocPage::refocus(QWidget* control)
     control->setFocus(Qt::OtherFocusReason);
 }
 
-void DocPage::amountExit(const FieldSpec& spec)
+void DocPage::amountExit(const FieldEntry& entry)
 {
     if (!editing())
         return;
-    QWidget* amount = control(QString::fromUtf8(spec.field));
-    const QString text = table_->text(QString::fromUtf8(spec.field));
+    QWidget* amount = control(QString::fromUtf8(entry.field));
+    const QString text = table_->text(QString::fromUtf8(entry.field));
     const std::optional<double> value = rules::ParseAmount(utf8(text));
     auto reject = [&] {
         ctx_.dialogs->warning(QString::fromUtf8(kAmountError));
@@ -797,7 +797,7 @@ void DocPage::amountExit(const FieldSpec& spec)
         reject();
         return;
     }
-    const QString wordsField = QString::fromUtf8(spec.other);
+    const QString wordsField = QString::fromUtf8(entry.other);
     auto* memo = qobject_cast<ui::DbMemo*>(control(wordsField));
     if (memo)
         memo->clearText();
@@ -815,17 +815,17 @@ void DocPage::amountExit(const FieldSpec& spec)
         table_->setText(wordsField, QString::fromStdString(words));
 }
 
-void DocPage::bikExit(const FieldSpec& spec)
+void DocPage::bikExit(const FieldEntry& entry)
 {
-    auto* edit = qobject_cast<QLineEdit*>(control(QString::fromUtf8(spec.field)));
+    auto* edit = qobject_cast<QLineEdit*>(control(QString::fromUtf8(entry.field)));
     if (rules::Utf8Length(rules::Trim(utf8(edit->text()))) != 9)
         ctx_.dialogs->information(QString::fromUtf8(kBikError));
 }
 
-void DocPage::accountExit(const FieldSpec& spec)
+void DocPage::accountExit(const FieldEntry& entry)
 {
-    auto* account = qobject_cast<QLineEdit*>(control(QString::fromUtf8(spec.field)));
-    auto* bik = qobject_cast<QLineEdit*>(control(QString::fromUtf8(spec.other)));
+    auto* account = qobject_cast<QLineEdit*>(control(QString::fromUtf8(entry.field)));
+    auto* bik = qobject_cast<QLineEdit*>(control(QString::fromUtf8(entry.other)));
     const std::string typed = rules::Trim(utf8(account->text()));
     if (rules::CheckAccountKey(rules::Trim(utf8(bik->text())), typed) != typed)
         ctx_.dialogs->information(QString::fromUtf8(kAccountError));
@@ -836,17 +836,17 @@ void DocPage::accountExit(const FieldSpec& spec)
 // Button8Click (recipient), Button2Click, Button6Click, Button9Click (purpose), as kPicks names
 // them.
 
-void DocPage::pickClick(const PickSpec& spec)
+void DocPage::pickClick(const PickEntry& entry)
 {
     if (!editing())
         return;
-    if (!ctx_.picker->pick(spec.group, this))
+    if (!ctx_.picker->pick(entry.group, this))
         return;
-    store::Table* directory = spec.group == ui::PickGroup::Payer       ? ctx_.tables.Firma
-                              : spec.group == ui::PickGroup::Recipient ? ctx_.tables.Pol
-                                                                       : ctx_.tables.Nazn;
+    store::Table* directory = entry.group == ui::PickGroup::Payer       ? ctx_.tables.Firma
+                              : entry.group == ui::PickGroup::Recipient ? ctx_.tables.Pol
+                                                                        : ctx_.tables.Nazn;
     const bool empty = directory->isEmpty();
-    for (const Copy& c : spec.copies)
+    for (const Copy& c : entry.copies)
         table_->setText(QString::fromUtf8(c.to),
                         empty ? QString() : directory->text(QString::fromUtf8(c.from)));
 }

@@ -23,9 +23,9 @@ class DbMemo;
 
 namespace docs {
 
-struct FieldSpec;
-struct PickSpec;
-struct KindSpec;
+struct FieldEntry;
+struct PickEntry;
+struct KindEntry;
 
 /// The entry page of one document kind: payment order (kind 1, page "p1", table TablPlat),
 /// payment demand (7, "p6", TableTreb) or payment demand-order (8, "p7", TableTrebPor).
@@ -75,26 +75,26 @@ private:
     void beforeDelete(store::Table& table);
 
     // Exit and pick handlers, generic over the kinds (names per kind in the field tables).
-    void runExit(const FieldSpec& spec);
-    void amountExit(const FieldSpec& spec);
-    void bikExit(const FieldSpec& spec);
-    void accountExit(const FieldSpec& spec);
-    void pickClick(const PickSpec& spec);
+    void runExit(const FieldEntry& entry);
+    void amountExit(const FieldEntry& entry);
+    void bikExit(const FieldEntry& entry);
+    void accountExit(const FieldEntry& entry);
+    void pickClick(const PickEntry& entry);
 
     bool editing() const;
     void refocus(QWidget* control);
-    const char* name(const FieldSpec& spec) const;
+    const char* name(const FieldEntry& entry) const;
     void reopenShared(const QString& index, qint64 mark);
 
     const store::DocKindDef* data_;
-    const KindSpec* kind_;
+    const KindEntry* kind_;
     int column_; ///< 0, 1, 2: the column of the field tables for this kind
     ui::AppContext& ctx_;
     store::Table* table_;
     QPointer<store::Table> tableAlive_; ///< the handlers are taken off only while it exists
     store::DataSource* source_;
     QHash<QString, QWidget*> controls_; ///< by lower-case field name
-    QHash<const PickSpec*, QPushButton*> buttons_;
+    QHash<const PickEntry*, QPushButton*> buttons_;
     ui::DbComboBox* vid_ = nullptr;
     bool checking_ = false; ///< an exit check is running (its box, its refocus)
 };
