@@ -164,8 +164,7 @@ SearchPage::SearchPage(ui::AppContext& context, QWidget* parent) : QWidget(paren
     input->setRowMinimumHeight(
         0, std::max(Edit2->sizeHint().height(), DateEdit1->sizeHint().height()));
 
-    store::DataSource* source =
-        ctx_.globals ? ctx_.tables.documentSource(ctx_.globals->docKind) : nullptr;
+    store::DataSource* source = ctx_.tables.documentSource(docKind());
     if (!source)
         source = ctx_.tables.TablPlat_;
     DBGrid2 = new ui::DbGrid(source, gridColumns(fontMetrics()), this);
@@ -196,9 +195,14 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+int SearchPage::docKind() const
+{
+    return ctx_.globals ? ctx_.globals->docKind : 0;
+}
+
 store::Table* SearchPage::documentTable() const
 {
-    return ctx_.globals ? ctx_.tables.document(ctx_.globals->docKind) : nullptr;
+    return ctx_.tables.document(docKind());
 }
 
 void SearchPage::enterPage()
@@ -212,7 +216,7 @@ void SearchPage::enterPage()
 
 void SearchPage::bindGrid()
 {
-    if (store::DataSource* source = ctx_.tables.documentSource(ctx_.globals->docKind))
+    if (store::DataSource* source = ctx_.tables.documentSource(docKind()))
         DBGrid2->setDataSource(source);
 }
 
@@ -241,7 +245,7 @@ void SearchPage::chooseCriterion(int index)
 {
     const Criterion& c = kCriteria[std::size_t(index)];
     if (store::Table* table = documentTable()) {
-        const store::DocKindDef* kind = store::docKindDef(ctx_.globals->docKind);
+        const store::DocKindDef* kind = store::docKindDef(docKind());
         table->setIndex(QLatin1String(kind->prefix) + QLatin1String(c.indexSuffix));
     }
 
@@ -270,7 +274,7 @@ void SearchPage::Edit2Change()
     } catch (const store::StoreError&) {
         // The number index converts the pattern to a 32-bit integer; say so in plain words. The
         // table keeps its row. Any other failure goes to the standard error box as it is.
-        const store::DocKindDef* kind = store::docKindDef(ctx_.globals->docKind);
+        const store::DocKindDef* kind = store::docKindDef(docKind());
         const QString numberIndex = QString::fromLatin1(kind->numberIndex);
         if (table->indexName().compare(numberIndex, Qt::CaseInsensitive) != 0 || isInt32(text))
             throw;

@@ -57,6 +57,7 @@ private:
     void chooseCriterion(int index);
     void searchByDate();
     void bindGrid();
+    int docKind() const;
     store::Table* documentTable() const;
 
     ui::AppContext& ctx_;
