@@ -8,6 +8,7 @@
 #include <QPaintDevice>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace print {
 
@@ -95,8 +96,8 @@ namespace {
 // Painter units: hundredths of a millimetre, so that fonts get exact enough pixel sizes.
 constexpr double kUnitsPerInch = 2540.0;
 constexpr double kUnitsPerTenth = 10.0;
-constexpr double kTolerance = 1.0;  // 0.01 mm
-constexpr double kOverhang = 100.0; // 1 mm
+constexpr double kTolerance = 1.0; // 0.01 mm
+constexpr double kCondense = 0.97; // a word may be narrowed to 97 % to fit its box
 
 double units(Tenths t)
 {
@@ -138,11 +139,12 @@ struct MeasuredBand
     std::vector<Item> items;
 };
 
-QString fontKey(const FontSpec& f)
+QString fontKey(const FontSpec& f, int stretch)
 {
-    return QStringLiteral("%1|%2|%3%4%5")
+    return QStringLiteral("%1|%2|%3|%4%5%6")
         .arg(f.family)
         .arg(f.pointSize)
+        .arg(stretch)
         .arg(int(f.bold))
         .arg(int(f.italic))
         .arg(int(f.underline));
@@ -154,9 +156,9 @@ struct Renderer::Impl
 {
     QHash<QString, QFont> fonts;
 
-    const QFont& font(const FontSpec& spec)
+    const QFont& font(const FontSpec& spec, int stretch = 100)
     {
-        const QString key = fontKey(spec);
+        const QString key = fontKey(spec, stretch);
         auto it = fonts.find(key);
         if (it == fonts.end()) {
             QFont f(spec.family);
@@ -165,13 +167,15 @@ struct Renderer::Impl
             f.setItalic(spec.italic);
             f.setUnderline(spec.underline);
             f.setHintingPreference(QFont::PreferNoHinting);
+            if (stretch != 100)
+                f.setStretch(stretch);
             it = fonts.insert(key, f);
         }
         return *it;
     }
 
     // Lays the paragraphs of `text` out into it.lines; returns the widest line.
-    double lay(Item& it, const QString& text, QTextOption::WrapMode mode)
+    double lay(Item& it, const QString& text, QTextOption::WrapMode mode, int stretch = 100)
     {
         it.lines.clear();
         it.paragraphs.clear();
@@ -180,7 +184,7 @@ struct Renderer::Impl
         option.setWrapMode(mode);
         if (mode == QTextOption::NoWrap)
             option.setFlags(QTextOption::IncludeTrailingSpaces);
-        const QFont& f = font(it.e->font);
+        const QFont& f = font(it.e->font, stretch);
         double y = 0, widest = 0;
         const QStringList paragraphs = text.split(QLatin1Char('\n'));
         for (int p = 0; p < paragraphs.size(); ++p) {
@@ -216,11 +220,17 @@ struct Renderer::Impl
             return;
 
         const bool wrap = !e.autoSize;
-        // Words stay whole; a word a little wider than its box (a 20-digit account in a 39 mm
-        // box) overhangs it slightly, and only a much longer one is broken anywhere.
+        // Words stay whole. A word a little wider than its box (a 20-digit account in a 39 mm
+        // box) is narrowed to fit; only a much longer one is broken anywhere.
         double widest = lay(it, text, wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-        if (wrap && widest > it.w + kOverhang)
-            widest = lay(it, text, QTextOption::WrapAtWordBoundaryOrAnywhere);
+        if (wrap && widest > it.w + kTolerance) {
+            if (widest * kCondense <= it.w) {
+                const int stretch = int(std::floor(100.0 * it.w / widest));
+                widest = lay(it, text, QTextOption::WordWrap, stretch);
+            }
+            if (widest > it.w + kTolerance)
+                widest = lay(it, text, QTextOption::WrapAtWordBoundaryOrAnywhere);
+        }
         if (e.autoSize)
             it.w = widest;
         if (e.stretch && !it.lines.empty())
