@@ -132,7 +132,25 @@ int exportChild(const QString& dataDir, const QString& outDir)
     }
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
-    std::printf("EXPORT %.3f %ld %lld\n", best, ru.ru_maxrss, static_cast<long long>(bytes));
+
+    // The share of the table: the same walk and field reads, with no sheet.
+    const QStringList fields = {"N_pp",       "Data",    "Vid",         "S_p",          "INN_pl",
+                                "Name_pl",    "S",       "Sch_pl",      "NameBank_pl",  "BIK_pl",
+                                "SchBank_pl", "BIK_pol", "SchBank_pol", "NameBank_pol", "INN_pol",
+                                "Name_pol",   "Sch_pol", "Vid_op",      "Naz_pl",       "Kod",
+                                "Sp_pl",      "Ocher",   "Naz",         "Rez"};
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype sink = 0;
+    plat.first();
+    for (int i = 0, n = plat.recordCount(); i < n; ++i) {
+        for (const QString& f : fields)
+            sink += plat.text(f).size();
+        plat.next();
+    }
+    const double reading = double(timer.nsecsElapsed()) / 1e9;
+    std::printf("EXPORT %.3f %ld %lld %.3f %lld\n", best, ru.ru_maxrss,
+                static_cast<long long>(bytes), reading, static_cast<long long>(sink & 1));
     return 0;
 }
 
@@ -188,19 +206,22 @@ int main(int argc, char** argv)
     child.start(QCoreApplication::applicationFilePath(), {"--export", dataDir, out.path()});
     child.waitForFinished(-1);
     const QStringList r = QString::fromUtf8(child.readAllStandardOutput()).simplified().split(' ');
-    if (child.exitCode() != 0 || r.size() != 4 || r[0] != "EXPORT") {
+    if (child.exitCode() != 0 || r.size() != 6 || r[0] != "EXPORT") {
         std::fprintf(stderr, "the export child failed\n");
         return 1;
     }
     const double seconds = r[1].toDouble();
     const double peakMb = r[2].toDouble() / 1024.0;
     const double fileMb = r[3].toDouble() / 1e6;
+    const double reading = r[4].toDouble();
 
     const QString label = rows == 100'000 ? QStringLiteral("10^5") : QString::number(rows);
     std::printf("BENCH|export %s payment orders to .xlsx|%.2f s|-|-|<=3 s\n", qPrintable(label),
                 seconds);
     std::printf("BENCH|export %s payment orders, peak memory|%.0f MB|-|-|<=200 MB\n",
                 qPrintable(label), peakMb);
+    std::printf("BENCH|  of which: walking the table and reading its fields|%.2f s|-|-|-\n",
+                reading);
     std::fprintf(stderr, "file %.1f MB\n", fileMb);
 
     // openpyxl writing the same cells (reading the rows is not timed).
