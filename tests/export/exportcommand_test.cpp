@@ -238,6 +238,9 @@ void ExportCommandTest::documentSheet()
     addRow(t, row(42, QDate(2026, 12, 5), QDate(2026, 12, 25)));
     addRow(t, row(41, QDate(2026, 12, 1), QDate()));
     t.first();
+    // What a bound control would show after the last notice of a row change.
+    int shown = 0;
+    QObject::connect(&t, &store::Table::currentChanged, [&] { shown = t.integer("N_pp"); });
 
     Recorder rec;
     RecordingSpreadsheet& s = run(data, rec, kind);
@@ -309,6 +312,7 @@ void ExportCommandTest::documentSheet()
     // The last text format was column 17 of the last row; the table stays on its last row.
     QCOMPARE(s.selection, std::make_pair(3, 17));
     QCOMPARE(t.integer("N_pp"), 42);
+    QCOMPARE(shown, 42);
     QVERIFY(s.busyAtCall.size() == s.calls.size() && !s.busyAtCall.contains(false));
     QVERIFY(!QApplication::overrideCursor());
 }
@@ -484,6 +488,8 @@ void ExportCommandTest::failureMidwayPropagates()
     store::Table& t = *data.context.tables.TablPlat;
     for (int i = 1; i <= 3; ++i)
         addRow(t, {{"N_pp", i}, {"Data", QDate(2026, 1, i)}});
+    int shown = 0;
+    QObject::connect(&t, &store::Table::currentChanged, [&] { shown = t.integer("N_pp"); });
 
     Recorder rec;
     // Fails on the second data row: 2 opening calls, 24 headings, 42 calls a row.
@@ -494,7 +500,8 @@ void ExportCommandTest::failureMidwayPropagates()
     QVERIFY(rec.last().calls.last().endsWith(QLatin1String("!failed")));
     QVERIFY(rec.last().calls.last().contains(QLatin1String(" 3,")));
     QVERIFY(!rec.last().released);
-    QCOMPARE(t.integer("N_pp"), 2); // on the row reached
+    QCOMPARE(t.integer("N_pp"), 2); // on the row reached, and bound controls show it
+    QCOMPARE(shown, 2);
     QVERIFY(!QApplication::overrideCursor());
 
     // The release failing is the workbook not shown: the fixed message.
