@@ -515,6 +515,21 @@ int main(int argc, char** argv)
         }
         sink += sinkIds;
         report("grid, a 40-row window at any position", median(m), median(f), 2, 0, "<=2 ms");
+
+        // A save while the grid is shown: the new row is put in its place, not reread.
+        std::vector<double> p;
+        for (int i = 0; i < 50; ++i) {
+            auto t0 = Clock::now();
+            t.insert();
+            t.setInteger("N_pp", 800000 + i);
+            t.setDate("Data", QDate(2020, 6, 1).addDays(i * 37));
+            for (const auto& [field, v] : newRow())
+                t.setText(QLatin1String(field), v);
+            t.post();
+            sink += model.currentRow();
+            p.push_back(msSince(t0));
+        }
+        report("Insert + Post with the grid shown", median(p), -1, 10, 0, "<=10 ms");
     }
 
     // Leave the cached file as it was made.

@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -92,6 +94,47 @@ void bindRaw(sqlite3_stmt* s, int index, const QVariant& v)
 }
 
 constexpr int kRowsPerStatement = 64;
+
+// SQLite's order of storage classes: NULL, numbers, text, blobs.
+int storageRank(const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return 1;
+    case QMetaType::QByteArray:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+// Compares two stored keys (raw values) as the index orders them, then their identities.
+int compareInIndex(const QVariant& a, qint64 ida, const QVariant& b, qint64 idb, bool collated)
+{
+    const int ra = storageRank(a), rb = storageRank(b);
+    int c = ra < rb ? -1 : ra > rb ? 1 : 0;
+    if (c == 0 && ra == 1) {
+        if (a.metaType().id() == QMetaType::LongLong && b.metaType().id() == QMetaType::LongLong)
+            c = a.toLongLong() < b.toLongLong() ? -1 : a.toLongLong() > b.toLongLong() ? 1 : 0;
+        else
+            c = a.toDouble() < b.toDouble() ? -1 : a.toDouble() > b.toDouble() ? 1 : 0;
+    } else if (c == 0 && ra == 2) {
+        const QByteArray x = a.toByteArray(), y = b.toByteArray();
+        if (collated) {
+            c = compareKeys(x.constData(), std::size_t(x.size()), y.constData(),
+                            std::size_t(y.size()));
+        } else {
+            c = std::memcmp(x.constData(), y.constData(),
+                            std::size_t(std::min(x.size(), y.size())));
+            if (c == 0)
+                c = x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
+        }
+    }
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    return ida < idb ? -1 : ida > idb ? 1 : 0;
+}
 
 } // namespace
 
@@ -264,6 +307,29 @@ struct Table::Impl
                 sqlite3_bind_int64(s, 2, from->id);
         }
         return fetch(s, out);
+    }
+
+    // The stored key of the active index for row `id`; false when the row is gone.
+    bool keyById(qint64 id, QVariant& key)
+    {
+        if (ix().keyField < 0) {
+            key = QVariant(qlonglong(id));
+            return true;
+        }
+        StmtUse s(cache.get("SELECT " + ix().key + from + " WHERE " + idExpr() + " = ?1"));
+        sqlite3_bind_int64(s, 1, id);
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE)
+            return false;
+        if (rc != SQLITE_ROW)
+            raise(db, rc, file);
+        key = rawValue(s, 0);
+        return true;
+    }
+
+    bool collatedKey() const
+    {
+        return ix().keyType == FieldType::Text || ix().keyType == FieldType::Memo;
     }
 
     bool fetchById(qint64 id, Row& out)
@@ -884,6 +950,7 @@ void Table::post()
         id = d->cur.id;
     }
     d->invalidateCount();
+    const bool inserted = d->state == State::Insert;
     Row r;
     if (d->fetchById(id, r))
         d->cur = std::move(r);
@@ -891,6 +958,7 @@ void Table::post()
     d->modified = false;
     d->bof = d->eof = false;
     d->setState(State::Browse);
+    emit rowChanged(id, inserted, false);
     emit rowsChanged();
     emit currentChanged();
 }
@@ -925,12 +993,16 @@ void Table::remove()
             raise(d->db, rc, d->file);
     }
     d->invalidateCount();
+    const qint64 removed = d->cur.id;
     // The next row becomes current, else the one before.
     Row r;
-    if (!d->nextOf(d->cur, r))
-        d->priorOf(d->cur, r = Row());
+    if (!d->nextOf(d->cur, r)) {
+        r = Row();
+        d->priorOf(d->cur, r);
+    }
     d->cur = std::move(r);
     d->bof = d->eof = !d->cur.valid;
+    emit rowChanged(removed, false, true);
     emit rowsChanged();
     emit currentChanged();
 }
@@ -1097,6 +1169,39 @@ std::vector<std::pair<qint64, QStringList>> Table::rowTexts(const std::vector<qi
             raise(d->db, rc, d->file);
     }
     return out;
+}
+
+std::size_t Table::positionAmong(qint64 id, const std::vector<qint64>& ordered) const
+{
+    if (!d->db)
+        return 0;
+    if (d->ix().keyField < 0)
+        return std::size_t(std::lower_bound(ordered.begin(), ordered.end(), id) - ordered.begin());
+    QVariant key;
+    if (!d->keyById(id, key))
+        return ordered.size();
+    const bool collated = d->collatedKey();
+    std::size_t lo = 0, hi = ordered.size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        QVariant k;
+        // A row gone meanwhile counts as before, which keeps the search going.
+        if (!d->keyById(ordered[mid], k) || compareInIndex(k, ordered[mid], key, id, collated) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+bool Table::comesBefore(qint64 a, qint64 b) const
+{
+    if (!d->db)
+        return false;
+    QVariant ka, kb;
+    if (!d->keyById(a, ka) || !d->keyById(b, kb))
+        return false;
+    return compareInIndex(ka, a, kb, b, d->collatedKey()) < 0;
 }
 
 } // namespace store

@@ -114,6 +114,11 @@ public:
     /// exist are left out; the order of the result is unspecified.
     std::vector<std::pair<qint64, QStringList>> rowTexts(const std::vector<qint64>& ids,
                                                          const std::vector<int>& fields) const;
+    /// Where the stored row `id` belongs among `ordered` (identities in the active index's
+    /// order, `id` not among them): the number of rows that come before it. O(log n) reads.
+    std::size_t positionAmong(qint64 id, const std::vector<qint64>& ordered) const;
+    /// Whether stored row `a` comes before stored row `b` in the active index's order.
+    bool comesBefore(qint64 a, qint64 b) const;
 
     // --- events ---------------------------------------------------------------------------
     Handler afterInsert, afterEdit, beforePost, beforeDelete;
@@ -126,6 +131,10 @@ signals:
     void fieldChanged(const QString& field);
     /// Rows were added, removed or reordered (post, delete, empty, index change): grids reload.
     void rowsChanged();
+    /// Sent just before rowsChanged() when the change was the one row `id`: stored anew
+    /// (`inserted`), rewritten, or removed (`removed`). Grids may update in place and then skip
+    /// the reload that rowsChanged() asks for.
+    void rowChanged(qint64 id, bool inserted, bool removed);
 
 private:
     struct Impl;

@@ -33,6 +33,7 @@ struct TableModel::Impl
     mutable QHash<qint64, int> rowOfSparse;
     mutable QCache<int, Window> windows{kCachedWindows};
     int lastRow = -2;
+    bool skipReload = false; // the last one-row change was applied in place
 
     Table* table() const { return source ? source->table() : nullptr; }
 
@@ -116,6 +117,80 @@ struct TableModel::Impl
         return win;
     }
 
+    // Keeps identity -> row right for rows from `from` on.
+    void renumberFrom(std::size_t from)
+    {
+        for (std::size_t r = from; r < ids.size(); ++r) {
+            const qint64 id = ids[r];
+            if (!rowOfDense.empty() && id >= 0 && std::size_t(id) < rowOfDense.size())
+                rowOfDense[std::size_t(id)] = int(r);
+            else
+                rowOfSparse.insert(id, int(r));
+        }
+    }
+
+    void insertAt(std::size_t pos, qint64 id)
+    {
+        if (!rowOfDense.empty() && id >= 0 && std::size_t(id) >= rowOfDense.size()) {
+            if (id <= qint64(ids.size()) * 4 + 1024) {
+                rowOfDense.resize(std::size_t(id) + 1, -1);
+            } else {
+                // Too sparse for a table by identity now.
+                rowOfDense.clear();
+                rowOfSparse.reserve(qsizetype(ids.size()) + 1);
+                for (std::size_t r = 0; r < ids.size(); ++r)
+                    rowOfSparse.insert(ids[r], int(r));
+            }
+        }
+        ids.insert(ids.begin() + std::ptrdiff_t(pos), id);
+        renumberFrom(pos);
+    }
+
+    void eraseAt(std::size_t pos)
+    {
+        const qint64 id = ids[pos];
+        ids.erase(ids.begin() + std::ptrdiff_t(pos));
+        if (!rowOfDense.empty() && id >= 0 && std::size_t(id) < rowOfDense.size())
+            rowOfDense[std::size_t(id)] = -1;
+        else
+            rowOfSparse.remove(id);
+        renumberFrom(pos);
+    }
+
+    // One row stored or removed: moved into place without reading the whole order again.
+    void applyRow(qint64 id, bool inserted, bool removed)
+    {
+        Table* t = table();
+        if (!loaded || !t)
+            return; // nothing shown yet: the reload reads it all anyway
+        const int old = rowOf(id);
+        const QModelIndex root;
+        if (old >= 0) {
+            const std::size_t o = std::size_t(old);
+            // Rewritten in place when it still stands between its neighbours.
+            if (!removed && !inserted && (o == 0 || t->comesBefore(ids[o - 1], id)) &&
+                (o + 1 == ids.size() || t->comesBefore(id, ids[o + 1]))) {
+                windows.clear();
+                emit q->dataChanged(q->index(old, 0),
+                                    q->index(old, std::max(0, int(columns.size()) - 1)));
+                skipReload = true;
+                return;
+            }
+            q->beginRemoveRows(root, old, old);
+            eraseAt(o);
+            windows.clear();
+            q->endRemoveRows();
+        }
+        if (!removed) {
+            const std::size_t pos = t->positionAmong(id, ids);
+            q->beginInsertRows(root, int(pos), int(pos));
+            insertAt(pos, id);
+            windows.clear();
+            q->endInsertRows();
+        }
+        skipReload = true;
+    }
+
     void reset()
     {
         q->beginResetModel();
@@ -146,7 +221,16 @@ struct TableModel::Impl
         source = s;
         resolveFields();
         if (Table* t = table()) {
-            connections << QObject::connect(t, &Table::rowsChanged, q, [this] { reset(); });
+            connections << QObject::connect(t, &Table::rowChanged, q,
+                                            [this](qint64 id, bool inserted, bool removed) {
+                                                applyRow(id, inserted, removed);
+                                            });
+            connections << QObject::connect(t, &Table::rowsChanged, q, [this] {
+                if (skipReload)
+                    skipReload = false;
+                else
+                    reset();
+            });
             connections << QObject::connect(t, &Table::currentChanged, q,
                                             [this] { followCurrent(); });
             connections << QObject::connect(t, &QObject::destroyed, q, [this] {

@@ -3,6 +3,7 @@
 #include "storetest.h"
 
 #include <QSignalSpy>
+#include <functional>
 #include <store/datasource.h>
 #include <store/query.h>
 #include <store/tablemodel.h>
@@ -122,6 +123,87 @@ TEST_F(Model, followsTheCurrentRow)
     EXPECT_EQ(model->rowCount(), 0);
     EXPECT_EQ(model->currentRow(), -1);
 }
+
+// One-row changes are applied in place: the rows stay those of a fresh walk, the current row
+// follows, and the grid is not reset.
+struct ChangeCase
+{
+    const char* name;
+    std::function<void(Table&)> change;
+};
+void PrintTo(const ChangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void rename(Table& t, const char* from, const char* to)
+{
+    t.findNearest(QString::fromUtf8(from));
+    t.edit();
+    t.setText("Name_pol", QString::fromUtf8(to));
+    t.post();
+}
+
+const ChangeCase kChanges[] = {
+    {"insertFirst", [](Table& t) { addRecipient(t, QStringLiteral("Аазов")); }},
+    {"insertMiddle", [](Table& t) { addRecipient(t, QStringLiteral("Вишняков")); }},
+    {"insertLast", [](Table& t) { addRecipient(t, QStringLiteral("Яшин")); }},
+    {"insertEqualName", [](Table& t) { addRecipient(t, QStringLiteral("гусев")); }},
+    {"insertEmptyName", [](Table& t) { addRecipient(t, QString()); }},
+    {"editInPlace", [](Table& t) { rename(t, "Гусев", "Гусева"); }},
+    {"editMovesDown", [](Table& t) { rename(t, "Борисов", "Ярцев"); }},
+    {"editMovesUp", [](Table& t) { rename(t, "Дмитриев", "Аксёнов"); }},
+    {"editNote",
+     [](Table& t) {
+         t.edit();
+         t.setText("Prim", QStringLiteral("новое"));
+         t.post();
+     }},
+    {"deleteFirst",
+     [](Table& t) {
+         t.first();
+         t.remove();
+     }},
+    {"deleteMiddle",
+     [](Table& t) {
+         t.findNearest(QStringLiteral("Волков"));
+         t.remove();
+     }},
+    {"deleteLast",
+     [](Table& t) {
+         t.last();
+         t.remove();
+     }},
+};
+
+class ModelChanges : public Model, public ::testing::WithParamInterface<ChangeCase>
+{
+};
+
+TEST_P(ModelChanges, keepTheGridInStepWithoutAReset)
+{
+    ASSERT_EQ(model->rowCount(), 5); // shown once
+    QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+    for (int round = 0; round < 2; ++round) {
+        GetParam().change(*table);
+        const qint64 current = table->bookmark().id;
+        const QStringList fresh = walk(*table, "Name_pol");
+        QStringList shown;
+        for (int r = 0; r < model->rowCount(); ++r)
+            shown << cell(r, 0);
+        EXPECT_EQ(shown, fresh);
+        table->gotoBookmark({current});
+        int expected = 0;
+        for (table->first(); table->bookmark().id != current; table->next())
+            ++expected;
+        EXPECT_EQ(model->currentRow(), expected);
+        table->gotoBookmark({current});
+    }
+    EXPECT_EQ(resets.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, ModelChanges, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Model, moveToEndsAPendingEditFirst)
 {
