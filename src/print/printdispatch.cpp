@@ -89,6 +89,8 @@ template <typename Sink> void PrintDispatch::run(ReportKind kind, Sink&& sink)
     const ui::Tables& t = context_.tables;
     if (const auto doc = documentOf(t, kind)) {
         const qint64 n = storedN(doc->table);
+        if (context_.globals && !context_.globals->dataDir.isEmpty())
+            t.Qpp->setDirectory(context_.globals->dataDir);
         QueryOpen open(*t.Qpp, doc->id, n);
         sink(createForm(t, kind));
         return;

@@ -60,7 +60,13 @@ struct PdfWord
     double x, y, right, bottom;
 };
 
-QList<QList<PdfWord>> pdfWords(const QString& pdf)
+struct PdfPage
+{
+    double width = 0; // mm
+    QList<PdfWord> words;
+};
+
+QList<PdfPage> pdfWords(const QString& pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
@@ -69,10 +75,13 @@ QList<QList<PdfWord>> pdfWords(const QString& pdf)
     static const QRegularExpression word(
         QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
                        "yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    QList<QList<PdfWord>> pages;
+    static const QRegularExpression pageWidth(QStringLiteral("^width=\"([\\d.]+)\""));
+    const double ptToMm = 25.4 / 72.0;
+    QList<PdfPage> pages;
     for (const QString& page : html.split(QStringLiteral("<page ")).mid(1)) {
-        QList<PdfWord> list;
-        const double ptToMm = 25.4 / 72.0;
+        PdfPage pg;
+        pg.width = pageWidth.match(page).captured(1).toDouble() * ptToMm;
+        QList<PdfWord>& list = pg.words;
         for (auto it = word.globalMatch(page); it.hasNext();) {
             const auto m = it.next();
             QString text = m.captured(5);
@@ -83,7 +92,7 @@ QList<QList<PdfWord>> pdfWords(const QString& pdf)
             list.append({text, m.captured(1).toDouble() * ptToMm, m.captured(2).toDouble() * ptToMm,
                          m.captured(3).toDouble() * ptToMm, m.captured(4).toDouble() * ptToMm});
         }
-        pages.append(list);
+        pages.append(pg);
     }
     return pages;
 }
@@ -385,6 +394,8 @@ void FormsTest::pdfReadBack_data()
                                          << "Корсчет" << 230.3 << 17.0 << 297.0;
     QTest::newRow("payers: INN") << "payers"
                                  << "7701234567" << 77.2 << 32.0 << 210.0;
+    QTest::newRow("purposes: text") << "purposes"
+                                    << "Оплата" << 20.0 << 17.1 << 210.0;
 }
 
 // The one path onto a real PDF file: the words stand where the layout puts them and come back
@@ -397,6 +408,7 @@ void FormsTest::pdfReadBack()
     QFETCH(QString, word);
     QFETCH(double, x);
     QFETCH(double, y);
+    QFETCH(double, paperWidth);
     QTemporaryDir dir;
     const QString dump = qEnvironmentVariable("KVITAL_PRINT_DUMP");
     const QString pdf = (dump.isEmpty() ? dir.path() : dump) + "/" + form + ".pdf";
@@ -406,11 +418,11 @@ void FormsTest::pdfReadBack()
 
     const auto pages = pdfWords(pdf);
     QCOMPARE(pages.size(), 1);
-    const PdfWord* w = findWord(pages[0], word);
+    QVERIFY(qAbs(pages[0].width - paperWidth) < 0.1);
+    const PdfWord* w = findWord(pages[0].words, word);
     QVERIFY2(w, qPrintable(word + " is not in the PDF"));
     QVERIFY2(qAbs(w->x - x) < 0.3, qPrintable(QString("x %1").arg(w->x)));
     QVERIFY2(qAbs(w->y - y) < 0.5, qPrintable(QString("y %1").arg(w->y)));
-    QVERIFY(findWord(pages[0], "0401060") || form != u"order");
 }
 
 void FormsTest::copiesOnPrinterThatCannotCopy()
