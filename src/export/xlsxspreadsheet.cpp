@@ -257,11 +257,14 @@ struct XlsxSpreadsheet::Impl
             throw std::logic_error("spreadsheet: no workbook");
         if (row < 1 || row > static_cast<int>(LXW_ROW_MAX))
             throw std::runtime_error(
-                QStringLiteral("Лист вмещает не больше %1 строк.").arg(LXW_ROW_MAX).toStdString());
+                QStringLiteral("В лист входит не больше %1 строк; выгрузка остановлена.")
+                    .arg(LXW_ROW_MAX)
+                    .toStdString());
         if (column < 1 || column > LXW_COL_MAX)
-            throw std::runtime_error(QStringLiteral("Лист вмещает не больше %1 столбцов.")
-                                         .arg(LXW_COL_MAX)
-                                         .toStdString());
+            throw std::runtime_error(
+                QStringLiteral("В лист входит не больше %1 столбцов; выгрузка остановлена.")
+                    .arg(LXW_COL_MAX)
+                    .toStdString());
         if (row <= streamedUpTo)
             throw std::logic_error("spreadsheet: row " + std::to_string(row) +
                                    " was already streamed");
