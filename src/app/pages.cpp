@@ -68,6 +68,7 @@ struct Pages::Impl
 {
     explicit Impl(ui::AppContext& c) : context(c) {}
     ui::AppContext& context;
+    QStackedWidget* panel = nullptr;
     std::pair<QWidget*, ui::CommandTarget*> p1, p2, p3, p5, p6, p7;
 #if KVITAL_WITH_DIRS
     dirs::DirectoriesPage* directories = nullptr;
@@ -111,21 +112,30 @@ Pages::Pages(ui::AppContext& context, QWidget* window, QStackedWidget* panel)
     d->p2 = made(new EmptyPage("p2"));
     d->p3 = made(new EmptyPage("p3"));
 #endif
-#if KVITAL_WITH_SEARCH
-    d->search = new search::SearchPage(context);
-    d->p5 = made(d->search);
-#else
-    d->p5 = made(new EmptyPage("p5"));
-#endif
 #if KVITAL_WITH_PRINT
     d->printing = std::make_unique<print::PrintDispatch>(context, window);
 #endif
 #if KVITAL_WITH_EXPORT
     d->exporting = std::make_unique<exporting::ExportCommand>(context, window);
 #endif
-    for (auto* page :
-         {d->p1.first, d->p2.first, d->p3.first, d->p5.first, d->p6.first, d->p7.first})
+    d->panel = panel;
+    for (auto* page : {d->p1.first, d->p6.first, d->p7.first, d->p2.first, d->p3.first})
         panel->addWidget(page);
+}
+
+void Pages::makeSearchPage() const
+{
+    // Made when first shown: its list over the documents would otherwise read the whole order
+    // of the payment orders at start-up, twice (the start index, then the number index).
+    if (d->p5.first)
+        return;
+#if KVITAL_WITH_SEARCH
+    d->search = new search::SearchPage(d->context);
+    d->p5 = made(d->search);
+#else
+    d->p5 = made(new EmptyPage("p5"));
+#endif
+    d->panel->addWidget(d->p5.first);
 }
 
 Pages::~Pages() = default;
@@ -140,6 +150,7 @@ QWidget* Pages::page(int pageMode) const
     case 3:
         return d->p3.first;
     case 5:
+        makeSearchPage();
         return d->p5.first;
     case 7:
         return d->p6.first;
@@ -160,6 +171,7 @@ ui::CommandTarget* Pages::target(int pageMode) const
     case 3:
         return d->p3.second;
     case 5:
+        makeSearchPage();
         return d->p5.second;
     case 7:
         return d->p6.second;
@@ -191,6 +203,7 @@ void Pages::enterDirectories()
 
 void Pages::enterSearch()
 {
+    makeSearchPage();
 #if KVITAL_WITH_SEARCH
     d->search->enterPage();
 #endif

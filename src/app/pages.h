@@ -20,7 +20,8 @@ public:
     Pages(ui::AppContext& context, QWidget* window, QStackedWidget* panel);
     ~Pages();
 
-    /// The page of a PageMode value (1, 2, 3, 5, 7, 8); nullptr for any other value.
+    /// The page of a PageMode value (1, 2, 3, 5, 7, 8); nullptr for any other value. The search
+    /// page is made the first time it is asked for.
     QWidget* page(int pageMode) const;
     /// The row commands of the page of a PageMode value; nullptr for any other value.
     ui::CommandTarget* target(int pageMode) const;
@@ -41,6 +42,7 @@ public:
     ui::Picker* picker() const;
 
 private:
+    void makeSearchPage() const;
     struct Impl;
     std::unique_ptr<Impl> d;
 };
