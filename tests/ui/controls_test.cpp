@@ -1,7 +1,9 @@
 // The data-aware controls and the grid over real tables in a temporary data directory.
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -71,6 +73,7 @@ private slots:
     void dateEditEmptyBadGood_data();
     void dateEditEmptyBadGood();
     void plainDateEditReadsEmpty();
+    void calendarPicksDay();
     void gridClickMovesRowAndPostsPendingEdit();
 
 private:
@@ -401,6 +404,32 @@ void ControlsTest::plainDateEditReadsEmpty()
     QCOMPARE(edit.date(), QDate(1, 1, 1));
     QVERIFY(edit.calendarButton());
     QCOMPARE(edit.calendarButton()->toolTip(), QString());
+}
+
+void ControlsTest::calendarPicksDay()
+{
+    addOrder(7, "01.02.2024", "Альфа");
+    Window w;
+    auto* day = w.add(new ui::DbDateEdit(source, "Data"));
+    auto* next = w.add(new QLineEdit);
+    w.show();
+    day->setFocus();
+    QTest::mouseClick(day->calendarButton(), Qt::LeftButton);
+    QPointer<QCalendarWidget> calendar;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "calendarPopup" && top->isVisible())
+            calendar = qobject_cast<QCalendarWidget*>(top);
+    QVERIFY(calendar);
+    QCOMPARE(calendar->selectedDate(), QDate(2024, 2, 1));
+    QCOMPARE(plat->state(), State::Browse); // opening the calendar is not leaving the box
+
+    emit calendar->clicked(QDate(2024, 2, 14));
+    QTRY_VERIFY(!calendar); // closed and gone
+    QCOMPARE(day->text(), QString("14.02.2024"));
+    QCOMPARE(plat->state(), State::Edit);
+    next->setFocus();
+    QCOMPARE(plat->date("Data"), QDate(2024, 2, 14));
+    plat->cancel();
 }
 
 void ControlsTest::gridClickMovesRowAndPostsPendingEdit()
