@@ -139,7 +139,7 @@ struct MeasuredBand
     std::vector<Item> items;
 };
 
-QString fontKey(const FontSpec& f, int stretch)
+QString fontKey(const FontStyle& f, int stretch)
 {
     return QStringLiteral("%1|%2|%3|%4%5%6")
         .arg(f.family)
@@ -156,16 +156,16 @@ struct Renderer::Impl
 {
     QHash<QString, QFont> fonts;
 
-    const QFont& font(const FontSpec& spec, int stretch = 100)
+    const QFont& font(const FontStyle& style, int stretch = 100)
     {
-        const QString key = fontKey(spec, stretch);
+        const QString key = fontKey(style, stretch);
         auto it = fonts.find(key);
         if (it == fonts.end()) {
-            QFont f(spec.family);
-            f.setPixelSize(qRound(spec.pointSize * kUnitsPerInch / 72.0));
-            f.setBold(spec.bold);
-            f.setItalic(spec.italic);
-            f.setUnderline(spec.underline);
+            QFont f(style.family);
+            f.setPixelSize(qRound(style.pointSize * kUnitsPerInch / 72.0));
+            f.setBold(style.bold);
+            f.setItalic(style.italic);
+            f.setUnderline(style.underline);
             f.setHintingPreference(QFont::PreferNoHinting);
             if (stretch != 100)
                 f.setStretch(stretch);

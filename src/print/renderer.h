@@ -26,7 +26,7 @@ struct DrawnText
     int laidOut = 0;         ///< lines the text took before the cut at the box's bottom
     bool opaque = true;      ///< the box was painted white first
     bool framed = false;
-    FontSpec font;
+    FontStyle font;
     Align align = Align::Left;
 
     QString text() const { return lines.join(QLatin1Char('\n')); }

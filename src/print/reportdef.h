@@ -27,7 +27,7 @@ enum class Align
     Right
 };
 
-struct FontSpec
+struct FontStyle
 {
     QString family = QStringLiteral("Arial");
     int pointSize = 10;
@@ -35,7 +35,7 @@ struct FontSpec
     bool italic = false;
     bool underline = false;
 
-    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+    friend bool operator==(const FontStyle&, const FontStyle&) = default;
 };
 
 /// The rule by which the program fills a label from a field, e.g. AmountFigures of S.
@@ -61,7 +61,7 @@ struct Element
     QString field; ///< field of a data text
     FillRule rule; ///< a label the program fills
     Tenths left = 0, top = 0, width = 0, height = 0;
-    FontSpec font;
+    FontStyle font;
     Align align = Align::Left;
     bool autoSize = false;    ///< the width follows the text, growing from the left edge
     bool transparent = false; ///< otherwise the box is painted white first
@@ -116,7 +116,7 @@ struct ReportDef
     QString dataset;     ///< the dataset the report is bound to, e.g. "Qpp", "Firma"
     QString beforePrint; ///< name of the before-print handler, or empty
     PageSettings page;
-    FontSpec defaultFont;
+    FontStyle defaultFont;
     std::vector<Band> bands;
 
     /// The element called `name` in any band, or nullptr.

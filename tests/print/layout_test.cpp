@@ -151,7 +151,7 @@ void LayoutTest::settings()
     }
     QTEST(bands, "bands");
     QTEST(elements, "elements");
-    QCOMPARE(def.defaultFont, (FontSpec{"Arial", 10}));
+    QCOMPARE(def.defaultFont, (FontStyle{"Arial", 10}));
 }
 
 void LayoutTest::elementsWhereTheLayoutPutsThem_data()
