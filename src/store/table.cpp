@@ -594,7 +594,12 @@ void Table::open()
         throw StoreError(e == EACCES ? QStringLiteral("Нет доступа к файлу %1.").arg(shown)
                                      : QStringLiteral("Не удалось открыть файл %1.").arg(shown));
     }
-    if (::flock(d->lockFd, (d->exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    int locked;
+    while ((locked = ::flock(d->lockFd, (d->exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB)) != 0 &&
+           errno == EINTR) {
+    }
+    // A file system without these locks (some network shares) is used without them.
+    if (locked != 0 && errno == EWOULDBLOCK) {
         d->releaseFile();
         throw StoreError(QStringLiteral("Таблица %1 занята другой программой.").arg(d->file));
     }
