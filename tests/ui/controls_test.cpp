@@ -427,6 +427,9 @@ void ControlsTest::calendarPicksDay()
     QTRY_VERIFY(!calendar); // closed and gone
     QCOMPARE(day->text(), QString("14.02.2024"));
     QCOMPARE(plat->state(), State::Edit);
+    w.widget.activateWindow(); // the offscreen platform leaves that to us after a pop-up
+    QVERIFY(QTest::qWaitForWindowActive(&w.widget));
+    QVERIFY(day->lineEdit()->hasFocus());
     next->setFocus();
     QCOMPARE(plat->date("Data"), QDate(2024, 2, 14));
     plat->cancel();
