@@ -91,18 +91,18 @@ QList<ui::ColumnSpec> gridColumns(const QFontMetrics& metrics)
     // The 25 fields every document table has; the fields proper to demands get no column.
     QList<ui::ColumnSpec> columns;
     for (const store::FieldDef& f : store::tableDef(store::TableId::Plat).fields) {
-        ui::ColumnSpec spec{QString::fromLatin1(f.name), QString::fromLatin1(f.name), -1, true};
+        ui::ColumnSpec column{QString::fromLatin1(f.name), QString::fromLatin1(f.name), -1, true};
         for (const VisibleColumn& v : kVisibleColumns) {
-            if (spec.field.compare(QLatin1String(v.field), Qt::CaseInsensitive) != 0)
+            if (column.field.compare(QLatin1String(v.field), Qt::CaseInsensitive) != 0)
                 continue;
-            spec.title = QString::fromUtf8(v.title);
-            spec.width = v.width > 0 ? v.width
+            column.title = QString::fromUtf8(v.title);
+            column.width = v.width > 0 ? v.width
                                      : std::max(metrics.horizontalAdvance(QLatin1String(v.sample)),
-                                                metrics.horizontalAdvance(spec.title)) +
+                                                metrics.horizontalAdvance(column.title)) +
                                            kPadding;
-            spec.hidden = false;
+            column.hidden = false;
         }
-        columns.append(spec);
+        columns.append(column);
     }
     return columns;
 }
