@@ -10,8 +10,7 @@ class QWidget;
 namespace app {
 
 /// The notebook's pages and the commands that the frame hands on to other folders, made in one
-/// place so that the frame itself knows no page class. Where a folder has not been built into
-/// the program, its page is an empty frame with the page's name and its commands do nothing.
+/// place so that the frame itself knows no page class.
 class Pages
 {
 public:
@@ -26,7 +25,7 @@ public:
     /// The row commands of the page of a PageMode value; nullptr for any other value.
     ui::CommandTarget* target(int pageMode) const;
 
-    /// rb1 / rb2 of the directories page are checked (without that page: recipients).
+    /// rb1 / rb2 of the directories page are checked.
     bool rb1Checked() const;
     bool rb2Checked() const;
 
@@ -38,7 +37,7 @@ public:
     void preview(int pageMode);
     void exportTable(int pageMode);
 
-    /// The pick dialogs (nullptr when the directories folder is not built in).
+    /// The pick dialogs.
     ui::Picker* picker() const;
 
 private:

@@ -44,11 +44,11 @@ protected:
     }
 };
 
-QList<store::GridColumn> gridColumns(const QList<ColumnSpec>& specs)
+QList<store::GridColumn> gridColumns(const QList<ColumnSpec>& given)
 {
     QList<store::GridColumn> columns;
-    for (const auto& spec : specs)
-        columns.append({spec.field, spec.title});
+    for (const auto& column : given)
+        columns.append({column.field, column.title});
     return columns;
 }
 

@@ -6,6 +6,7 @@
 #include <store/query.h>
 #include <store/schema.h>
 #include <ui/appcontext.h>
+#include <ui/errorsink.h>
 #include <ui/seams.h>
 
 #include <QDate>
@@ -120,7 +121,11 @@ public:
         context.clock = &clock;
         context.launcher = &launcher;
         context.picker = &picker;
+        // Errors that the bound controls report go to the scripted boxes, never a real one.
+        ui::setErrorDialogs(&dialogs);
     }
+
+    ~TestData() { ui::setErrorDialogs(nullptr); }
 
     /// Opens the six tables (in start-up order) and moves the documents to their last rows.
     void openAll()
