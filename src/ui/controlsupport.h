@@ -2,10 +2,11 @@
 // Helpers the data-aware controls share (not part of the library's interface).
 
 #include <QColor>
+#include <QString>
 #include <store/datasource.h>
 
+class QEvent;
 class QFocusEvent;
-class QKeyEvent;
 class QWidget;
 
 namespace ui::detail {
@@ -20,8 +21,21 @@ bool hasRow(const store::Table* table);
 QString fieldText(const store::DataSource* source, const QString& field);
 /// True when a focus loss is not a leave (pop-up, other window).
 bool ignoresFocusOut(const QFocusEvent* event);
-/// True when the key is the shortcut of an enabled action of the widget's window.
-bool isWindowShortcut(const QWidget* widget, const QKeyEvent* event);
+/// For a control's event(): true when `event` asks whether the control takes a key that is the
+/// shortcut of an enabled action of its window. The event is then ignored (the action wins) and
+/// counts as handled; otherwise the control's base class gets it.
+bool yieldsToWindow(const QWidget* widget, QEvent* event);
+/// Runs `deliver` (the base class's handling of a key, wheel or input method event) with `inside`
+/// set, and tells whether it changed `text()`.
+template <class Text, class Deliver>
+bool changesText(bool& inside, const Text& text, const Deliver& deliver)
+{
+    const QString before = text();
+    inside = true;
+    deliver();
+    inside = false;
+    return text() != before;
+}
 void applyGrey(QWidget* widget, bool grey);
 
 } // namespace ui::detail

@@ -31,30 +31,24 @@ public:
 protected:
     bool event(QEvent* event) override
     {
-        if (event->type() == QEvent::ShortcutOverride &&
-            detail::isWindowShortcut(this, static_cast<QKeyEvent*>(event))) {
-            event->ignore();
-            return true;
-        }
-        return QLineEdit::event(event);
+        return detail::yieldsToWindow(this, event) || QLineEdit::event(event);
     }
     void keyPressEvent(QKeyEvent* event) override
     {
-        const QString before = displayText();
-        inKey = true;
-        QLineEdit::keyPressEvent(event);
-        inKey = false;
-        if (displayText() != before && typed)
+        if (changesText([&] { QLineEdit::keyPressEvent(event); }) && typed)
             typed();
     }
     void inputMethodEvent(QInputMethodEvent* event) override
     {
-        const QString before = displayText();
-        inKey = true;
-        QLineEdit::inputMethodEvent(event);
-        inKey = false;
-        if (displayText() != before && typed)
+        if (changesText([&] { QLineEdit::inputMethodEvent(event); }) && typed)
             typed();
+    }
+
+private:
+    template <class Deliver> bool changesText(const Deliver& deliver)
+    {
+        return detail::changesText(
+            inKey, [this] { return displayText(); }, deliver);
     }
     void focusOutEvent(QFocusEvent* event) override
     {

@@ -50,6 +50,8 @@ bool ignoresFocusOut(const QFocusEvent* event)
            event->reason() == Qt::ActiveWindowFocusReason;
 }
 
+namespace {
+
 bool isWindowShortcut(const QWidget* widget, const QKeyEvent* event)
 {
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::ShiftModifier ||
@@ -65,6 +67,17 @@ bool isWindowShortcut(const QWidget* widget, const QKeyEvent* event)
                 return true;
     }
     return false;
+}
+
+} // namespace
+
+bool yieldsToWindow(const QWidget* widget, QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride ||
+        !isWindowShortcut(widget, static_cast<QKeyEvent*>(event)))
+        return false;
+    event->ignore();
+    return true;
 }
 
 void applyGrey(QWidget* widget, bool grey)
@@ -178,12 +191,7 @@ void DbEdit::tableMoved()
 
 bool DbEdit::event(QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride &&
-        isWindowShortcut(this, static_cast<QKeyEvent*>(event))) {
-        event->ignore();
-        return true;
-    }
-    return QLineEdit::event(event);
+    return yieldsToWindow(this, event) || QLineEdit::event(event);
 }
 
 void DbEdit::focusOutEvent(QFocusEvent* event)
@@ -333,12 +341,7 @@ void DbMemo::tableMoved()
 
 bool DbMemo::event(QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride &&
-        isWindowShortcut(this, static_cast<QKeyEvent*>(event))) {
-        event->ignore();
-        return true;
-    }
-    return QPlainTextEdit::event(event);
+    return yieldsToWindow(this, event) || QPlainTextEdit::event(event);
 }
 
 void DbMemo::focusOutEvent(QFocusEvent* event)
@@ -473,12 +476,7 @@ void DbComboBox::tableMoved()
 
 bool DbComboBox::event(QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride &&
-        isWindowShortcut(this, static_cast<QKeyEvent*>(event))) {
-        event->ignore();
-        return true;
-    }
-    return QComboBox::event(event);
+    return yieldsToWindow(this, event) || QComboBox::event(event);
 }
 
 void DbComboBox::focusOutEvent(QFocusEvent* event)
