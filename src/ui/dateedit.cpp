@@ -1,6 +1,7 @@
 #include "controlsupport.h"
 #include "dbcontrols.h"
 #include "errorsink.h"
+#include "fieldlink.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -205,30 +206,12 @@ void DateEdit::focusLeft(QFocusEvent* event)
 // --- DbDateEdit -----------------------------------------------------------------------------
 
 DbDateEdit::DbDateEdit(store::DataSource* source, const QString& field, QWidget* parent)
-    : DateEdit(parent), source_(source), field_(field)
+    : DateEdit(parent), DataAware(source, field)
 {
-    store::Table* table = source_->table();
-    connect(table, &store::Table::currentChanged, this, &DbDateEdit::tableMoved);
-    connect(source_, &store::DataSource::stateChange, this, [this](store::State state) {
-        if (state != store::State::Edit)
-            tableMoved();
-    });
-    connect(table, &store::Table::fieldChanged, this, [this](const QString& f) {
-        if (detail::sameField(f, field_) && !committing_ && !(startingEdit_ && dirty_))
-            reread();
-    });
-    connect(this, &DateEdit::edited, this, &DbDateEdit::userChanged);
-    reread();
-}
-
-store::DataSource* DbDateEdit::dataSource() const
-{
-    return source_;
-}
-
-QString DbDateEdit::field() const
-{
-    return field_;
+    connect(this, &DateEdit::edited, this, [this] { link().edited(); });
+    link().start({.show = [this] { showField(); },
+                  .text = [this] { return text(); },
+                  .store = [this] { storeField(); }});
 }
 
 void DbDateEdit::setGrey(bool grey)
@@ -238,71 +221,31 @@ void DbDateEdit::setGrey(bool grey)
     setFocusPolicy(grey ? Qt::ClickFocus : Qt::StrongFocus);
 }
 
-void DbDateEdit::flush()
-{
-    commit();
-}
-
 bool DbDateEdit::aboutToLeave()
 {
-    return runReporting([this] { commit(); });
+    return link().handOver();
 }
 
-void DbDateEdit::reread()
+void DbDateEdit::showField()
 {
     QDate value;
     runReporting([&] {
-        const store::Table* table = source_->table();
-        if (detail::hasRow(table) && !table->isNull(field_))
-            value = table->date(field_);
+        const store::Table* table = link().table();
+        if (detail::hasRow(table) && !table->isNull(link().field()))
+            value = table->date(link().field());
     });
     setDate(value);
-    dirty_ = false;
 }
 
-void DbDateEdit::commit()
+void DbDateEdit::storeField()
 {
-    if (!dirty_)
-        return;
-    if (!detail::isEditing(source_)) {
-        reread();
-        return;
-    }
     QString typed = text();
     const QDate day = date();
     if (!typed.isEmpty() && !day.isValid())
         throw store::StoreError(
             QStringLiteral("'%1' не является допустимой датой")
                 .arg(typed.replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed()));
-    committing_ = true;
-    try {
-        source_->table()->setDate(field_, day);
-    } catch (...) {
-        committing_ = false;
-        throw;
-    }
-    committing_ = false;
-    dirty_ = false;
-}
-
-void DbDateEdit::userChanged()
-{
-    dirty_ = true;
-    if (detail::isEditing(source_))
-        return;
-    startingEdit_ = true;
-    bool editing = false;
-    runReporting([&] { editing = source_->startEditing(); });
-    startingEdit_ = false;
-    if (!editing)
-        reread();
-}
-
-void DbDateEdit::tableMoved()
-{
-    if (startingEdit_ && dirty_)
-        return;
-    reread();
+    link().table()->setDate(link().field(), day);
 }
 
 } // namespace ui

@@ -2,6 +2,7 @@
 
 #include "controlsupport.h"
 #include "errorsink.h"
+#include "fieldlink.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -93,100 +94,51 @@ void applyGrey(QWidget* widget, bool grey)
 
 using namespace detail;
 
+// --- DataAware ------------------------------------------------------------------------------
+
+DataAware::DataAware(store::DataSource* source, const QString& field)
+    : link_(std::make_unique<FieldLink>(source, field))
+{
+}
+
+DataAware::~DataAware() = default;
+
+store::DataSource* DataAware::dataSource() const
+{
+    return link_->source();
+}
+
+QString DataAware::field() const
+{
+    return link_->field();
+}
+
+void DataAware::flush()
+{
+    link_->commit();
+}
+
 // --- DbEdit ---------------------------------------------------------------------------------
 
 DbEdit::DbEdit(store::DataSource* source, const QString& field, QWidget* parent)
-    : QLineEdit(parent), source_(source), field_(field)
+    : QLineEdit(parent), DataAware(source, field)
 {
-    if (const auto* def = store::findField(source_->table()->def(), field_);
-        def && def->type == store::FieldType::Text && def->size > 0)
-        setMaxLength(def->size);
+    link().limitLength(this);
     setFocusPolicy(Qt::StrongFocus);
-    store::Table* table = source_->table();
-    connect(table, &store::Table::currentChanged, this, &DbEdit::tableMoved);
-    connect(source_, &store::DataSource::stateChange, this, [this](store::State state) {
-        if (state != store::State::Edit)
-            tableMoved();
-    });
-    connect(table, &store::Table::fieldChanged, this, [this](const QString& f) {
-        if (sameField(f, field_) && !committing_ && !(startingEdit_ && dirty_))
-            reread();
-    });
-    connect(this, &QLineEdit::textEdited, this, [this] {
-        if (!inKey_)
-            userChanged();
-    });
-    reread();
-}
-
-store::DataSource* DbEdit::dataSource() const
-{
-    return source_;
-}
-
-QString DbEdit::field() const
-{
-    return field_;
+    connect(this, &QLineEdit::textEdited, this, [this] { link().edited(); });
+    link().start({.show =
+                      [this] {
+                          setText(link().fieldText());
+                          if (!hasFocus())
+                              setCursorPosition(0);
+                      },
+                  .text = [this] { return text(); }});
 }
 
 void DbEdit::setGrey(bool grey)
 {
     grey_ = grey;
     applyGrey(this, grey);
-}
-
-void DbEdit::flush()
-{
-    commit();
-}
-
-void DbEdit::reread()
-{
-    QString value;
-    runReporting([&] { value = fieldText(source_, field_); });
-    setText(value);
-    if (!hasFocus())
-        setCursorPosition(0);
-    dirty_ = false;
-}
-
-void DbEdit::commit()
-{
-    if (!dirty_)
-        return;
-    if (!isEditing(source_)) {
-        reread();
-        return;
-    }
-    committing_ = true;
-    try {
-        source_->table()->setText(field_, text());
-    } catch (...) {
-        committing_ = false;
-        throw;
-    }
-    committing_ = false;
-    dirty_ = false;
-}
-
-void DbEdit::userChanged()
-{
-    dirty_ = true;
-    if (isEditing(source_))
-        return;
-    startingEdit_ = true;
-    bool editing = false;
-    runReporting([&] { editing = source_->startEditing(); });
-    startingEdit_ = false;
-    if (!editing)
-        reread(); // the row cannot be edited: the field's value comes back
-}
-
-void DbEdit::tableMoved()
-{
-    if (startingEdit_ && dirty_)
-        return;
-    reread();
 }
 
 bool DbEdit::event(QEvent* event)
@@ -197,65 +149,36 @@ bool DbEdit::event(QEvent* event)
 void DbEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (ignoresFocusOut(event))
-        return;
-    if (runReporting([this] { commit(); }))
+    if (link().leaving(event))
         emit left();
 }
 
 void DbEdit::keyPressEvent(QKeyEvent* event)
 {
-    const QString before = text();
-    inKey_ = true;
-    QLineEdit::keyPressEvent(event);
-    inKey_ = false;
-    if (text() != before)
-        userChanged();
+    link().deliverKey([&] { QLineEdit::keyPressEvent(event); });
 }
 
 void DbEdit::inputMethodEvent(QInputMethodEvent* event)
 {
-    const QString before = text();
-    inKey_ = true;
-    QLineEdit::inputMethodEvent(event);
-    inKey_ = false;
-    if (text() != before)
-        userChanged();
+    link().deliverKey([&] { QLineEdit::inputMethodEvent(event); });
 }
 
 // --- DbMemo ---------------------------------------------------------------------------------
 
 DbMemo::DbMemo(store::DataSource* source, const QString& field, QWidget* parent)
-    : QPlainTextEdit(parent), source_(source), field_(field)
+    : QPlainTextEdit(parent), DataAware(source, field)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabChangesFocus(true);
     setFocusPolicy(Qt::StrongFocus);
-    store::Table* table = source_->table();
-    connect(table, &store::Table::currentChanged, this, &DbMemo::tableMoved);
-    connect(source_, &store::DataSource::stateChange, this, [this](store::State state) {
-        if (state != store::State::Edit)
-            tableMoved();
-    });
-    connect(table, &store::Table::fieldChanged, this, [this](const QString& f) {
-        if (sameField(f, field_) && !committing_ && !(startingEdit_ && dirty_))
-            reread();
-    });
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!inKey_ && !rereading_)
-            userChanged();
-    });
-    reread();
-}
-
-store::DataSource* DbMemo::dataSource() const
-{
-    return source_;
-}
-
-QString DbMemo::field() const
-{
-    return field_;
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { link().edited(); });
+    link().start({.show =
+                      [this] {
+                          const QString value = link().fieldText();
+                          if (value != toPlainText())
+                              setPlainText(value);
+                      },
+                  .text = [this] { return toPlainText(); }});
 }
 
 void DbMemo::setGrey(bool grey)
@@ -264,79 +187,16 @@ void DbMemo::setGrey(bool grey)
     applyGrey(this, grey);
 }
 
-void DbMemo::flush()
-{
-    commit();
-}
-
 void DbMemo::clearText()
 {
-    rereading_ = true;
-    clear();
-    rereading_ = false;
-    dirty_ = true;
-    commit();
+    link().replace([this] { clear(); });
 }
 
 void DbMemo::addLine(const QString& line)
 {
     const QString current = toPlainText();
-    rereading_ = true;
-    setPlainText(current.isEmpty() ? line : current + QLatin1Char('\n') + line);
-    rereading_ = false;
-    dirty_ = true;
-    commit();
-}
-
-void DbMemo::reread()
-{
-    QString value;
-    runReporting([&] { value = fieldText(source_, field_); });
-    if (value != toPlainText()) {
-        rereading_ = true;
-        setPlainText(value);
-        rereading_ = false;
-    }
-    dirty_ = false;
-}
-
-void DbMemo::commit()
-{
-    if (!dirty_)
-        return;
-    if (!isEditing(source_)) {
-        reread();
-        return;
-    }
-    committing_ = true;
-    try {
-        source_->table()->setText(field_, toPlainText());
-    } catch (...) {
-        committing_ = false;
-        throw;
-    }
-    committing_ = false;
-    dirty_ = false;
-}
-
-void DbMemo::userChanged()
-{
-    dirty_ = true;
-    if (isEditing(source_))
-        return;
-    startingEdit_ = true;
-    bool editing = false;
-    runReporting([&] { editing = source_->startEditing(); });
-    startingEdit_ = false;
-    if (!editing)
-        reread();
-}
-
-void DbMemo::tableMoved()
-{
-    if (startingEdit_ && dirty_)
-        return;
-    reread();
+    link().replace(
+        [&] { setPlainText(current.isEmpty() ? line : current + QLatin1Char('\n') + line); });
 }
 
 bool DbMemo::event(QEvent* event)
@@ -347,131 +207,44 @@ bool DbMemo::event(QEvent* event)
 void DbMemo::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    if (ignoresFocusOut(event))
-        return;
-    if (runReporting([this] { commit(); }))
+    if (link().leaving(event))
         emit left();
 }
 
 void DbMemo::keyPressEvent(QKeyEvent* event)
 {
-    const QString before = toPlainText();
-    inKey_ = true;
-    QPlainTextEdit::keyPressEvent(event);
-    inKey_ = false;
-    if (toPlainText() != before)
-        userChanged();
+    link().deliverKey([&] { QPlainTextEdit::keyPressEvent(event); });
 }
 
 void DbMemo::inputMethodEvent(QInputMethodEvent* event)
 {
-    const QString before = toPlainText();
-    inKey_ = true;
-    QPlainTextEdit::inputMethodEvent(event);
-    inKey_ = false;
-    if (toPlainText() != before)
-        userChanged();
+    link().deliverKey([&] { QPlainTextEdit::inputMethodEvent(event); });
 }
 
 // --- DbComboBox -----------------------------------------------------------------------------
 
 DbComboBox::DbComboBox(store::DataSource* source, const QString& field, const QStringList& items,
                        QWidget* parent)
-    : QComboBox(parent), source_(source), field_(field)
+    : QComboBox(parent), DataAware(source, field)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr); // typed text stays as typed
     addItems(items);
     setFocusPolicy(Qt::StrongFocus);
-    if (const auto* def = store::findField(source_->table()->def(), field_);
-        def && def->type == store::FieldType::Text && def->size > 0)
-        lineEdit()->setMaxLength(def->size);
-    store::Table* table = source_->table();
-    connect(table, &store::Table::currentChanged, this, &DbComboBox::tableMoved);
-    connect(source_, &store::DataSource::stateChange, this, [this](store::State state) {
-        if (state != store::State::Edit)
-            tableMoved();
-    });
-    connect(table, &store::Table::fieldChanged, this, [this](const QString& f) {
-        if (sameField(f, field_) && !committing_ && !(startingEdit_ && dirty_))
-            reread();
-    });
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
-        if (!inKey_)
-            userChanged();
-    });
-    connect(this, &QComboBox::activated, this, [this] {
-        if (!inKey_)
-            userChanged();
-    });
-    reread();
-}
-
-store::DataSource* DbComboBox::dataSource() const
-{
-    return source_;
-}
-
-QString DbComboBox::field() const
-{
-    return field_;
-}
-
-void DbComboBox::flush()
-{
-    commit();
-}
-
-void DbComboBox::reread()
-{
-    QString value;
-    runReporting([&] { value = fieldText(source_, field_); });
-    const int index = findText(value, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    setCurrentIndex(index);
-    setEditText(value);
-    if (!hasFocus())
-        lineEdit()->setCursorPosition(0);
-    dirty_ = false;
-}
-
-void DbComboBox::commit()
-{
-    if (!dirty_)
-        return;
-    if (!isEditing(source_)) {
-        reread();
-        return;
-    }
-    committing_ = true;
-    try {
-        source_->table()->setText(field_, currentText());
-    } catch (...) {
-        committing_ = false;
-        throw;
-    }
-    committing_ = false;
-    dirty_ = false;
-}
-
-void DbComboBox::userChanged()
-{
-    dirty_ = true;
-    if (isEditing(source_))
-        return;
-    startingEdit_ = true;
-    bool editing = false;
-    runReporting([&] { editing = source_->startEditing(); });
-    startingEdit_ = false;
-    if (!editing)
-        reread();
-}
-
-void DbComboBox::tableMoved()
-{
-    if (startingEdit_ && dirty_)
-        return;
-    reread();
+    link().limitLength(lineEdit());
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { link().edited(); });
+    connect(this, &QComboBox::activated, this, [this] { link().edited(); });
+    link().start({.show =
+                      [this] {
+                          const QString value = link().fieldText();
+                          setCurrentIndex(
+                              findText(value, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+                          setEditText(value);
+                          if (!hasFocus())
+                              lineEdit()->setCursorPosition(0);
+                      },
+                  .text = [this] { return currentText(); }});
 }
 
 bool DbComboBox::event(QEvent* event)
@@ -482,30 +255,18 @@ bool DbComboBox::event(QEvent* event)
 void DbComboBox::focusOutEvent(QFocusEvent* event)
 {
     QComboBox::focusOutEvent(event);
-    if (ignoresFocusOut(event))
-        return;
-    if (runReporting([this] { commit(); }))
+    if (link().leaving(event))
         emit left();
 }
 
 void DbComboBox::keyPressEvent(QKeyEvent* event)
 {
-    const QString before = currentText();
-    inKey_ = true;
-    QComboBox::keyPressEvent(event);
-    inKey_ = false;
-    if (currentText() != before)
-        userChanged();
+    link().deliverKey([&] { QComboBox::keyPressEvent(event); });
 }
 
 void DbComboBox::wheelEvent(QWheelEvent* event)
 {
-    const QString before = currentText();
-    inKey_ = true;
-    QComboBox::wheelEvent(event);
-    inKey_ = false;
-    if (currentText() != before)
-        userChanged();
+    link().deliverKey([&] { QComboBox::wheelEvent(event); });
 }
 
 // --- the focused control --------------------------------------------------------------------
@@ -513,14 +274,8 @@ void DbComboBox::wheelEvent(QWheelEvent* event)
 void flushFocusedControl()
 {
     for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        if (auto* edit = qobject_cast<DbEdit*>(w))
-            return edit->flush();
-        if (auto* memo = qobject_cast<DbMemo*>(w))
-            return memo->flush();
-        if (auto* combo = qobject_cast<DbComboBox*>(w))
-            return combo->flush();
-        if (auto* date = qobject_cast<DbDateEdit*>(w))
-            return date->flush();
+        if (auto* control = dynamic_cast<DataAware*>(w))
+            return control->flush();
         if (w->isWindow())
             return;
     }

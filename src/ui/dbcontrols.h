@@ -4,12 +4,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <memory>
 #include <store/datasource.h>
 #include <store/tablemodel.h>
 
 class QToolButton;
 
 namespace ui {
+
+class FieldLink;
 
 /// Common behaviour of the data-aware controls: each shows one field of its data source's current
 /// row, rereads it when the row or the field changes, starts an edit (auto-edit) when the user
@@ -23,20 +26,35 @@ namespace ui {
 /// the handler as an exception; it goes to ui::reportError (errorsink.h), and the field keeps its
 /// value. Shortcuts of the window's enabled actions win over the controls' own editing keys
 /// (Ctrl+Z cancels the row rather than undoing the last key).
+class DataAware
+{
+public:
+    store::DataSource* dataSource() const;
+    QString field() const;
+    /// Hands a text the user changed to the field now (the row must be edited or inserted).
+    /// Raises StoreError when the field refuses it. Leaving the control does the same.
+    void flush();
+
+protected:
+    /// Binds the control to `field` of `source`; the control starts the link (fieldlink.h).
+    DataAware(store::DataSource* source, const QString& field);
+    ~DataAware();
+    DataAware(const DataAware&) = delete;
+    DataAware& operator=(const DataAware&) = delete;
+    FieldLink& link() const { return *link_; }
+
+private:
+    std::unique_ptr<FieldLink> link_;
+};
 
 /// Single-line edit bound to a field. Its maximum length is the field's size, when it has one.
-class DbEdit : public QLineEdit
+class DbEdit : public QLineEdit, public DataAware
 {
     Q_OBJECT
 public:
     DbEdit(store::DataSource* source, const QString& field, QWidget* parent = nullptr);
-    store::DataSource* dataSource() const;
-    QString field() const;
     void setGrey(bool grey);
     bool isGrey() const { return grey_; }
-    /// Hands a text the user changed to the field now (the row must be edited or inserted).
-    /// Raises StoreError when the field refuses it. Leaving the control does the same.
-    void flush();
 signals:
     void left(); ///< focus lost, after the text was handed to the field
 
@@ -47,35 +65,21 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
-    void reread();
-    void commit();
-    void userChanged();
-    void tableMoved();
-    store::DataSource* source_;
-    QString field_;
-    bool dirty_ = false;
     bool grey_ = false;
-    bool inKey_ = false;
-    bool startingEdit_ = false;
-    bool committing_ = false;
 };
 
 /// Multi-line memo bound to a field; vertical scroll bar; Tab moves the focus on.
-class DbMemo : public QPlainTextEdit
+class DbMemo : public QPlainTextEdit, public DataAware
 {
     Q_OBJECT
 public:
     DbMemo(store::DataSource* source, const QString& field, QWidget* parent = nullptr);
-    store::DataSource* dataSource() const;
-    QString field() const;
     void setGrey(bool grey);
     /// Empties the memo and hands the empty text to the field (the row must be edited).
     void clearText();
     /// Adds one line to the memo's text and hands the whole text to the field.
     void addLine(const QString& line);
     bool isGrey() const { return grey_; }
-    /// As DbEdit::flush().
-    void flush();
 signals:
     void left();
 
@@ -86,31 +90,16 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
-    void reread();
-    void commit();
-    void userChanged();
-    void tableMoved();
-    store::DataSource* source_;
-    QString field_;
-    bool dirty_ = false;
     bool grey_ = false;
-    bool inKey_ = false;
-    bool startingEdit_ = false;
-    bool committing_ = false;
-    bool rereading_ = false;
 };
 
 /// Editable combo box bound to a text field: a fixed list of choices, typed text accepted too.
-class DbComboBox : public QComboBox
+class DbComboBox : public QComboBox, public DataAware
 {
     Q_OBJECT
 public:
     DbComboBox(store::DataSource* source, const QString& field, const QStringList& items,
                QWidget* parent = nullptr);
-    store::DataSource* dataSource() const;
-    QString field() const;
-    /// As DbEdit::flush().
-    void flush();
 signals:
     void left();
 
@@ -119,18 +108,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-
-private:
-    void reread();
-    void commit();
-    void userChanged();
-    void tableMoved();
-    store::DataSource* source_;
-    QString field_;
-    bool dirty_ = false;
-    bool inKey_ = false;
-    bool startingEdit_ = false;
-    bool committing_ = false;
 };
 
 /// A date box that may be empty: "дд.мм.гггг" with four-digit years, and a calendar button.
@@ -163,33 +140,23 @@ private:
     QToolButton* button_;
 };
 
-/// DateEdit bound to a date field.
-class DbDateEdit : public DateEdit
+/// DateEdit bound to a date field. A text that is not a date is refused as the field refuses a
+/// text (flush() raises StoreError, leaving reports it), and the field stays.
+class DbDateEdit : public DateEdit, public DataAware
 {
     Q_OBJECT
 public:
     DbDateEdit(store::DataSource* source, const QString& field, QWidget* parent = nullptr);
-    store::DataSource* dataSource() const;
-    QString field() const;
     void setGrey(bool grey);
     bool isGrey() const { return grey_; }
-    /// As DbEdit::flush(); a text that is not a date raises StoreError and the field stays.
-    void flush();
 
 protected:
     bool aboutToLeave() override;
 
 private:
-    void reread();
-    void commit();
-    void userChanged();
-    void tableMoved();
-    store::DataSource* source_;
-    QString field_;
-    bool dirty_ = false;
+    void showField();
+    void storeField();
     bool grey_ = false;
-    bool startingEdit_ = false;
-    bool committing_ = false;
 };
 
 /// A column of a grid view.
