@@ -166,22 +166,23 @@ void ControlsTest::leaveHandsTextBeforeLeft_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("edit") << "edit"
-                          << "Name_pol"
-                          << "Бета"
-                          << "Бета";
-    QTest::newRow("memo") << "memo"
-                          << "Naz"
-                          << "Оплата"
-                          << "Оплата";
-    QTest::newRow("combo") << "combo"
-                           << "Vid"
-                           << "срочно"
-                           << "срочно";
-    QTest::newRow("date") << "date"
-                          << "Data"
-                          << "15032024"
-                          << "15.03.2024";
+    QTest::addColumn<bool>("flushed"); // the window hands the text over first (a command key)
+    struct Case
+    {
+        const char* kind;
+        const char* field;
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {{"edit", "Name_pol", "Бета", "Бета"},
+                          {"memo", "Naz", "Оплата", "Оплата"},
+                          {"combo", "Vid", "срочно", "срочно"},
+                          {"date", "Data", "15032024", "15.03.2024"}};
+    for (const bool flushed : {false, true})
+        for (const Case& c : cases)
+            QTest::addRow("%s%s", c.kind, flushed ? " flushed" : "")
+                << QString(c.kind) << QString(c.field) << QString::fromUtf8(c.typed)
+                << QString::fromUtf8(c.stored) << flushed;
 }
 
 void ControlsTest::leaveHandsTextBeforeLeft()
@@ -190,6 +191,7 @@ void ControlsTest::leaveHandsTextBeforeLeft()
     QFETCH(QString, field);
     QFETCH(QString, typed);
     QFETCH(QString, stored);
+    QFETCH(bool, flushed);
     addOrder(7, "01.02.2024", "Альфа");
     Window w;
     QWidget* control = nullptr;
@@ -226,6 +228,11 @@ void ControlsTest::leaveHandsTextBeforeLeft()
         QTest::keyClick(typeInto, Qt::Key_Home);
     typeText(typeInto, typed);
     QCOMPARE(plat->state(), State::Edit);
+    if (flushed) {
+        ui::flushFocusedControl();
+        QCOMPARE(read(), stored);
+        QCOMPARE(atLeft, QString("<not left>"));
+    }
     next->setFocus();
     QCOMPARE(atLeft, stored);
     QCOMPARE(read(), stored);
