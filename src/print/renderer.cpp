@@ -96,8 +96,9 @@ namespace {
 // Painter units: hundredths of a millimetre, so that fonts get exact enough pixel sizes.
 constexpr double kUnitsPerInch = 2540.0;
 constexpr double kUnitsPerTenth = 10.0;
-constexpr double kTolerance = 1.0; // 0.01 mm
-constexpr double kCondense = 0.97; // a word may be narrowed to 97 % to fit its box
+constexpr double kTolerance = 1.0;    // 0.01 mm
+constexpr double kCondense = 0.97;    // a word may be narrowed to 97 % to fit its box
+constexpr double kNarrowedGap = 80.0; // 0.8 mm a narrowed word keeps free at its box's right edge
 
 double units(Tenths t)
 {
@@ -225,7 +226,11 @@ struct Renderer::Impl
         double widest = lay(it, text, wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
         if (wrap && widest > it.w + kTolerance) {
             if (widest * kCondense <= it.w) {
-                const int stretch = int(std::floor(100.0 * it.w / widest));
+                // Narrowed further where it can be, so that the word does not run into the text
+                // of a box that begins right at this box's edge (the account beside the bank in
+                // the recipients list).
+                const double target = std::max(it.w - kNarrowedGap, widest * kCondense);
+                const int stretch = int(std::floor(100.0 * target / widest + 1e-6));
                 widest = lay(it, text, QTextOption::WordWrap, stretch);
             }
             if (widest > it.w + kTolerance)

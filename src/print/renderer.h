@@ -136,7 +136,8 @@ public:
 /// Texts are laid out with QTextLayout in the report's units, independent of the device: they
 /// wrap at word boundaries inside their box and only lines that fit whole are drawn (a box lower
 /// than one line still shows its first line, clipped); a word up to 3 % wider than its box is
-/// narrowed to fit, a longer one is broken anywhere; auto-size
+/// narrowed to fit, leaving up to 0.8 mm free at the box's right edge so that it keeps clear of
+/// a neighbour that begins there, and a longer one is broken anywhere; auto-size
 /// boxes take the width of their text; a stretching box grows to hold all of its text, moves the
 /// elements below it down and makes its band taller. Lines are drawn along the middle of their
 /// box with one pen unit (0.2 mm) per unit of pen width. Within a band the white backgrounds are

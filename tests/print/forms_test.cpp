@@ -392,6 +392,10 @@ void FormsTest::pdfReadBack_data()
                                           << "250=" << 131.1 << 189.9 << 210.0;
     QTest::newRow("recipients: heading") << "recipients"
                                          << "Корсчет" << 230.3 << 17.0 << 297.0;
+    // The 20-digit account, narrowed into its box, keeps clear of the bank's name beside it.
+    QTest::newRow("recipients: account apart from the bank")
+        << "recipients"
+        << "40702810900000000002" << 134.8 << 22.3 << 297.0;
     QTest::newRow("payers: INN") << "payers"
                                  << "7701234567" << 77.2 << 32.0 << 210.0;
     QTest::newRow("purposes: text") << "purposes"
