@@ -2,6 +2,8 @@
 
 #include "printerror.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -19,6 +21,25 @@ QPageLayout pageLayout(const PageSettings& s)
 }
 
 } // namespace
+
+QString cannotStartMessage(const QPrinter& printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        const QString file = printer.outputFileName();
+        if (file.isEmpty() || file.endsWith(QLatin1Char('/')) || QFileInfo(file).isDir())
+            return QStringLiteral("Печать не началась: не задано имя файла для печати в PDF. "
+                                  "Укажите имя файла и повторите.");
+        return QStringLiteral("Печать не началась: файл «%1» не удалось создать. Укажите другую "
+                              "папку или другое имя файла и повторите.")
+            .arg(QDir::toNativeSeparators(file));
+    }
+    if (printer.printerName().isEmpty())
+        return QStringLiteral("Печать не началась: принтер не выбран. Выберите принтер или печать "
+                              "в файл (PDF) и повторите.");
+    return QStringLiteral("Печать не началась: принтер «%1» недоступен. Выберите другой принтер "
+                          "или печать в файл (PDF) и повторите.")
+        .arg(printer.printerName());
+}
 
 void preparePagedDevice(QPagedPaintDevice& device, const PageSettings& settings)
 {
@@ -41,7 +62,7 @@ int printReport(Report& report, QPrinter& printer, Recording* recording)
     const int runs = printer.supportsMultipleCopies() ? 1 : copies;
     Renderer renderer(report);
     renderer.setRecording(recording);
-    PagedSurface surface(printer);
+    PagedSurface surface(printer, cannotStartMessage(printer));
     int pages = 0;
     for (int i = 0; i < runs; ++i)
         pages = renderer.run(surface);
@@ -59,7 +80,9 @@ int writePdf(Report& report, const QString& path, Recording* recording)
     preparePagedDevice(writer, report.settings());
     Renderer renderer(report);
     renderer.setRecording(recording);
-    PagedSurface surface(writer);
+    PagedSurface surface(writer, QStringLiteral("Печать в PDF не началась: файл «%1» не удалось "
+                                                "создать.")
+                                     .arg(QDir::toNativeSeparators(path)));
     const int pages = renderer.run(surface);
     if (!surface.end())
         throw PrintError(QStringLiteral("Файл %1 не записан.").arg(path));

@@ -16,6 +16,10 @@ namespace print {
 void preparePrinter(QPrinter& printer, const PageSettings& settings);
 void preparePagedDevice(QPagedPaintDevice& device, const PageSettings& settings);
 
+/// What the user is told when printing onto `printer` cannot start: the file for a PDF that is
+/// not named or cannot be made, or the printer that is not there.
+QString cannotStartMessage(const QPrinter& printer);
+
 /// Generates the report onto a printer in report.settings().copies copies: the printer makes
 /// the copies when it can, otherwise the pages are sent that many times. A report that prints
 /// nothing starts no job. Returns the pages of one copy. Raises PrintError.

@@ -72,7 +72,7 @@ void QtPrintSurface::preview(std::unique_ptr<ReportForm> form)
                              Renderer renderer(owned->report());
                              renderer.setRecording(observer ? &recording : nullptr);
                              preparePrinter(*printer, owned->report().settings());
-                             PagedSurface surface(*printer);
+                             PagedSurface surface(*printer, cannotStartMessage(*printer));
                              renderer.run(surface);
                              surface.end();
                              if (observer)

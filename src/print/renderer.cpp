@@ -41,7 +41,10 @@ std::vector<const DrawnBand*> Recording::bandsOn(int page) const
 
 // --- Surfaces ----------------------------------------------------------------------------------
 
-PagedSurface::PagedSurface(QPagedPaintDevice& device) : device_(device) {}
+PagedSurface::PagedSurface(QPagedPaintDevice& device, QString cannotStart)
+    : device_(device), cannotStart_(std::move(cannotStart))
+{
+}
 
 PagedSurface::~PagedSurface()
 {
@@ -53,9 +56,11 @@ QPainter* PagedSurface::beginPage()
 {
     if (pages_ == 0) {
         if (!painter_.begin(&device_))
-            throw PrintError(QStringLiteral(
-                "Печать не началась: принтер недоступен или не задан файл для печати в PDF. "
-                "Выберите принтер или печать в файл и повторите."));
+            throw PrintError(!cannotStart_.isEmpty()
+                                 ? cannotStart_
+                                 : QStringLiteral("Печать не началась: принтер недоступен или не "
+                                                  "задан файл для печати в PDF. Выберите принтер "
+                                                  "или печать в файл и повторите."));
     } else if (!device_.newPage()) {
         throw PrintError(QStringLiteral("Принтер не принял новую страницу; печать прервана."));
     }

@@ -4,6 +4,7 @@
 
 #include "printtest.h"
 
+#include <QDir>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -124,6 +125,7 @@ private slots:
     void pdfReadBack_data();
     void pdfReadBack();
     void copiesOnPrinterThatCannotCopy();
+    void printerThatCannotStart_data();
     void printerThatCannotStart();
 };
 
@@ -451,11 +453,25 @@ void FormsTest::copiesOnPrinterThatCannotCopy()
                 .contains(QRegularExpression("Pages:\\s+3\\n")));
 }
 
+void FormsTest::printerThatCannotStart_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("told"); // a part of the message
+
+    QTest::newRow("folder missing") << "/nonexistent-folder/kvital/out.pdf"
+                                    << "файл «/nonexistent-folder/kvital/out.pdf» не удалось";
+    // What the print dialog offers on some desktops before a name is typed: the home folder.
+    QTest::newRow("no file name") << QDir::homePath() + "/"
+                                  << "не задано имя файла";
+}
+
+// The user is told why nothing was printed, in words that point at what to change.
 void FormsTest::printerThatCannotStart()
 {
+    QFETCH(QString, file);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName("/nonexistent-folder/kvital/out.pdf");
+    printer.setOutputFileName(file);
     MemoryDataset data({printtest::documentRow()});
     TPpp form(data);
     try {
@@ -463,6 +479,8 @@ void FormsTest::printerThatCannotStart()
         QFAIL("printing should not have started");
     } catch (const PrintError& e) {
         QVERIFY2(e.message().startsWith("Печать не началась"), qPrintable(e.message()));
+        QFETCH(QString, told);
+        QVERIFY2(e.message().contains(told), qPrintable(e.message()));
     }
 }
 
