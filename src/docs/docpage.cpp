@@ -1,5 +1,6 @@
 #include "docpage.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -582,6 +583,27 @@ void DocPage::buildTabOrder()
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1].second, chain[i].second);
+    for (const auto& link : chain)
+        tabChain_.push_back(link.second);
+}
+
+bool DocPage::focusNextPrevChild(bool next)
+{
+    // Qt's own chain would go on from the last control to whatever follows it in creation
+    // order, and from there round a loop that never reaches the way of sending again.
+    const QWidget* focus = QApplication::focusWidget();
+    auto holds = [focus](const QWidget* w) { return focus == w || w->isAncestorOf(focus); };
+    if (focus && !tabChain_.empty()) {
+        if (next && holds(tabChain_.back())) {
+            tabChain_.front()->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        if (!next && holds(tabChain_.front())) {
+            tabChain_.back()->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 // ---------------------------------------------------------------------------------------------

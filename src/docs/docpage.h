@@ -7,6 +7,7 @@
 #include <store/dockinds.h>
 #include <ui/appcontext.h>
 #include <ui/commandtarget.h>
+#include <vector>
 
 class QPushButton;
 
@@ -62,6 +63,11 @@ public:
     void dellExecute() override;
     void delallExecute() override;
 
+protected:
+    /// Tab from the last white control goes back to the way of sending, Shift+Tab from the
+    /// way of sending to the last one: the walk stays on the page's white controls.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void buildControls();
     void buildLayout();
@@ -96,7 +102,8 @@ private:
     QHash<QString, QWidget*> controls_; ///< by lower-case field name
     QHash<const PickEntry*, QPushButton*> buttons_;
     ui::DbComboBox* vid_ = nullptr;
-    bool checking_ = false; ///< an exit check is running (its box, its refocus)
+    bool checking_ = false;          ///< an exit check is running (its box, its refocus)
+    std::vector<QWidget*> tabChain_; ///< the white controls and buttons in Tab order
 };
 
 } // namespace docs

@@ -244,6 +244,11 @@ private slots:
             walked << focusName();
         }
         QCOMPARE(walked, order);
+        // The walk goes round: past the last control back to the way of sending, and back.
+        pressTab();
+        QCOMPARE(focusName(), order.first());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(focusName(), order.last());
         QVERIFY2(td->dialogs.shown.isEmpty(), qPrintable(td->dialogs.texts().join('|')));
     }
 
