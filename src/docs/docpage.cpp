@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <algorithm>
 #include <array>
@@ -622,11 +623,20 @@ void DocPage::afterInsert(store::Table& t)
     t.setInteger(QStringLiteral("N_pp"), ctx_.globals->lastNumber + 1);
     t.setDate(QStringLiteral("Data"), ctx_.clock->today());
     t.setText(QStringLiteral("Vid"), QString::fromUtf8(kWayDefault));
-    vid_->setFocus(Qt::OtherFocusReason);
+    focusWayOfSending();
 }
 
 void DocPage::afterEdit(store::Table&)
 {
+    focusWayOfSending();
+}
+
+void DocPage::focusWayOfSending()
+{
+    // This move is the program's, not the user leaving a field: the control left hands its
+    // text to the row, but its check does not run. Otherwise "Новый" pressed with the caret in
+    // the amount would report the new row's empty amount and keep the caret there.
+    const QScopedValueRollback quiet(checking_, true);
     vid_->setFocus(Qt::OtherFocusReason);
 }
 

@@ -79,6 +79,7 @@ private:
     void afterInsert(store::Table& table);
     void afterEdit(store::Table& table);
     void beforeDelete(store::Table& table);
+    void focusWayOfSending();
 
     // Exit and pick handlers, generic over the kinds (names per kind in the field tables).
     void runExit(const FieldEntry& entry);

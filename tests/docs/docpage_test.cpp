@@ -533,6 +533,44 @@ private slots:
             QCOMPARE(r["Srok"].toString(), QStringLiteral("3"));
     }
 
+    void commandWithCaretInAmount_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("order: Новый") << 1 << "DBEdit4"
+                                      << "neww";
+        QTest::newRow("demand: Дублировать") << 7 << "DBEdit32"
+                                             << "dubl";
+        QTest::newRow("demand-order S_op: Редактировать") << 8 << "DBEdit69"
+                                                          << "red";
+    }
+    // The focus move of the command is no exit of the user's: the amount left behind is not
+    // checked, and the caret lands in the way of sending.
+    void commandWithCaretInAmount()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, amount);
+        QFETCH(QString, command);
+        addDoc(kind, {{"N_pp", 1}, {"S", "1,5"}, {"S_op", "1,5"}});
+        show(kind);
+        QTest::mouseClick(child(amount), Qt::LeftButton);
+        QVERIFY(hasFocusIn(child(amount)));
+        QVERIFY(run(command == u"neww"   ? &docs::DocPage::newwExecute
+                    : command == u"dubl" ? &docs::DocPage::dublExecute
+                                         : &docs::DocPage::redExecute));
+        QCOMPARE(table(kind)->state(),
+                 command == u"red" ? store::State::Edit : store::State::Insert);
+        QVERIFY2(td->dialogs.shown.isEmpty(), qPrintable(td->dialogs.texts().join('|')));
+        QVERIFY2(hasFocusIn(page->wayOfSendingBox()), qPrintable(focusName()));
+        // Leaving the amount of one's own accord still checks it.
+        QTest::mouseClick(child(amount), Qt::LeftButton);
+        qobject_cast<QLineEdit*>(child(amount))->selectAll();
+        type(QStringLiteral("2,5"));
+        pressTab();
+        QCOMPARE(td->dialogs.texts(), QStringList{"Ошибка при вводе суммы."});
+    }
+
     void newTwice()
     {
         show(1);
