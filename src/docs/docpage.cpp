@@ -543,16 +543,26 @@ void DocPage::buildLayout()
         box->addWidget(button(ui::PickGroup::Purpose));
         box->addStretch(1);
         if (demand) {
-            // A shorter memo, the two dates of the demand to its right.
-            g->addLayout(box, row, 0, 2, 1);
-            g->addWidget(ctl("Naz"), row, 1, 2, 1);
-            vline(row, 2);
+            // A shorter memo, the two dates of the demand to its right. The dates stand in a
+            // block of their own at the top of the row, so that the memo grows with the window.
+            auto* dates = new QGridLayout;
+            dates->setContentsMargins(0, 0, 0, 0);
+            dates->setHorizontalSpacing(g->horizontalSpacing());
+            dates->setVerticalSpacing(g->verticalSpacing());
+            int line = 0;
             for (const char* f : {"Data_doc", "Data_kar"}) {
-                g->addWidget(caption(label(f)), row, 3, 1, 3);
-                g->addWidget(ctl(f), row, 6);
-                ++row;
+                dates->addWidget(caption(label(f)), line, 0);
+                dates->addWidget(ctl(f), line, 1);
+                ++line;
             }
-            g->setRowStretch(row - 1, 2);
+            dates->setColumnStretch(0, 1);
+            dates->setRowStretch(line, 1);
+            g->addLayout(box, row, 0);
+            g->addWidget(ctl("Naz"), row, 1);
+            vline(row, 1);
+            g->addLayout(dates, row, 3, 1, 4);
+            g->setRowStretch(row, 2);
+            ++row;
         } else {
             g->addLayout(box, row, 0);
             g->addWidget(ctl("Naz"), row, 1, 1, 6);
