@@ -1,16 +1,15 @@
 #include "pages.h"
 
 #include <QStackedWidget>
-#include <optional>
-#include <utility>
-
-#include <docs/docpage.h>
 #include <dirs/dialogpicker.h>
 #include <dirs/directoriespage.h>
 #include <dirs/payerspage.h>
-#include <search/searchpage.h>
-#include <print/printdispatch.h>
+#include <docs/docpage.h>
 #include <export/exportcommand.h>
+#include <optional>
+#include <print/printdispatch.h>
+#include <search/searchpage.h>
+#include <utility>
 
 namespace app {
 
@@ -39,6 +38,24 @@ std::optional<print::ReportKind> reportKind(int pageMode, bool rb1)
     }
 }
 
+/// A print surface that the window borrows: every call goes to the one its owner keeps.
+class BorrowedSurface : public print::PrintSurface
+{
+public:
+    explicit BorrowedSurface(print::PrintSurface& surface) : surface_(surface) {}
+    bool execPrintDialog() override { return surface_.execPrintDialog(); }
+    int copies() const override { return surface_.copies(); }
+    int printerIndex() const override { return surface_.printerIndex(); }
+    void print(print::Report& report) override { surface_.print(report); }
+    void preview(std::unique_ptr<print::ReportForm> form) override
+    {
+        surface_.preview(std::move(form));
+    }
+
+private:
+    print::PrintSurface& surface_;
+};
+
 } // namespace
 
 struct Pages::Impl
@@ -54,7 +71,8 @@ struct Pages::Impl
     std::unique_ptr<exporting::ExportCommand> exporting;
 };
 
-Pages::Pages(ui::AppContext& context, QWidget* window, QStackedWidget* panel)
+Pages::Pages(ui::AppContext& context, QWidget* window, QStackedWidget* panel,
+             print::PrintSurface* printSurface)
     : d(std::make_unique<Impl>(context))
 {
     // The pick dialogs are there before any document page asks for them.
@@ -67,7 +85,10 @@ Pages::Pages(ui::AppContext& context, QWidget* window, QStackedWidget* panel)
     d->p2 = made(new dirs::PayersPage(context));
     d->directories = new dirs::DirectoriesPage(context);
     d->p3 = made(d->directories);
-    d->printing = std::make_unique<print::PrintDispatch>(context, window);
+    d->printing = printSurface
+                      ? std::make_unique<print::PrintDispatch>(
+                            context, window, std::make_unique<BorrowedSurface>(*printSurface))
+                      : std::make_unique<print::PrintDispatch>(context, window);
     d->exporting = std::make_unique<exporting::ExportCommand>(context, window);
     d->panel = panel;
     for (auto* page : {d->p1.first, d->p6.first, d->p7.first, d->p2.first, d->p3.first})

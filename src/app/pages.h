@@ -7,6 +7,10 @@
 class QStackedWidget;
 class QWidget;
 
+namespace print {
+class PrintSurface;
+}
+
 namespace app {
 
 /// The notebook's pages and the commands that the frame hands on to other folders, made in one
@@ -15,8 +19,10 @@ class Pages
 {
 public:
     /// Creates p1, p2, p3, p5, p6 and p7 in `panel`, and the print, preview and export commands
-    /// for `window`.
-    Pages(ui::AppContext& context, QWidget* window, QStackedWidget* panel);
+    /// for `window`. Print and preview go through `printSurface` when one is given (it must
+    /// outlive the pages), else through the real print dialog and preview windows.
+    Pages(ui::AppContext& context, QWidget* window, QStackedWidget* panel,
+          print::PrintSurface* printSurface = nullptr);
     ~Pages();
 
     /// The page of a PageMode value (1, 2, 3, 5, 7, 8); nullptr for any other value. The search

@@ -126,7 +126,7 @@ Tplatmain::Tplatmain(const Seams& seams, QWidget* parent)
     panel_ = new QStackedWidget(this);
     panel_->setObjectName(QStringLiteral("panel"));
     setCentralWidget(panel_);
-    pages_ = std::make_unique<Pages>(context_, this, panel_);
+    pages_ = std::make_unique<Pages>(context_, this, panel_, seams.printSurface);
     connectStateTexts();
 
     // Hints go to the status bar only; no control of the program shows a tooltip.

@@ -15,20 +15,26 @@ class QStackedWidget;
 class QToolBar;
 class QToolButton;
 
+namespace print {
+class PrintSurface;
+}
+
 namespace app {
 
 class Pages;
 
 /// The outside world of the main window. Null members get the real ones (message boxes, the
-/// system clock, the desktop's viewers, the pick dialogs); an empty dataDir gets the directory
-/// that the data directory rule gives for the program file. Tests pass their doubles and a data
-/// directory of their own.
+/// system clock, the desktop's viewers, the pick dialogs, the print dialog with the printer and
+/// the preview windows); an empty dataDir gets the directory that the data directory rule gives
+/// for the program file. Tests pass their doubles and a data directory of their own; the window
+/// borrows them and never frees them.
 struct WindowSeams
 {
     ui::Dialogs* dialogs = nullptr;
     ui::Clock* clock = nullptr;
     ui::Launcher* launcher = nullptr;
     ui::Picker* picker = nullptr;
+    print::PrintSurface* printSurface = nullptr;
     QString dataDir;
 };
 
