@@ -643,6 +643,10 @@ void DocPage::afterEdit(store::Table&)
 
 void DocPage::focusWayOfSending()
 {
+    // An edit opened by the user's typing leaves the caret where the user types: moving it to
+    // the way of sending would send the rest of the keys into the wrong field.
+    if (source_->isAutoEditing())
+        return;
     // This move is the program's, not the user leaving a field: the control left hands its
     // text to the row, but its check does not run. Otherwise "Новый" pressed with the caret in
     // the amount would report the new row's empty amount and keep the caret there.

@@ -14,8 +14,17 @@ State DataSource::state() const
 
 bool DataSource::startEditing()
 {
-    if (autoEdit_ && table_->state() == State::Browse)
-        table_->edit();
+    if (autoEdit_ && table_->state() == State::Browse) {
+        const bool outer = autoEditing_;
+        autoEditing_ = true;
+        try {
+            table_->edit();
+        } catch (...) {
+            autoEditing_ = outer;
+            throw;
+        }
+        autoEditing_ = outer;
+    }
     const State s = table_->state();
     return s == State::Edit || s == State::Insert;
 }

@@ -21,6 +21,9 @@ public:
     /// Starts an edit when auto-edit is on and the table is browsed (used by bound controls
     /// when the user types). Returns true when the row is now in Edit or Insert state.
     bool startEditing();
+    /// True while an edit started by startEditing() runs its AfterInsert/AfterEdit handlers,
+    /// that is while the user's typing (not a command) opens the row.
+    bool isAutoEditing() const { return autoEditing_; }
 
 signals:
     void stateChange(store::State state);
@@ -28,6 +31,7 @@ signals:
 private:
     Table* table_;
     bool autoEdit_ = true;
+    bool autoEditing_ = false;
 };
 
 } // namespace store

@@ -609,16 +609,26 @@ private slots:
         QVERIFY(hasFocusIn(page->wayOfSendingBox()));
     }
 
-    void autoEditMovesFocusToWayOfSending()
+    void autoEditKeepsTheCaretWhereTheUserTypes()
     {
-        addDoc(1, {{"N_pp", 1}, {"Rez", "a"}});
+        // Typing into a saved document opens it for editing; every key lands in the field typed
+        // into (the way of sending must not receive the rest of the keys).
+        addDoc(1, {{"N_pp", 1}, {"S", "1"}, {"Rez", "a"}});
         show(1);
         QCOMPARE(table(1)->state(), store::State::Browse);
-        QTest::mouseClick(child("DBEdit19"), Qt::LeftButton);
-        type(QStringLiteral("б"));
+        auto* amount = qobject_cast<QLineEdit*>(child("DBEdit4"));
+        QTest::mouseClick(amount, Qt::LeftButton);
+        amount->selectAll();
+        QTest::keyClicks(amount, "250");
         QCOMPARE(table(1)->state(), store::State::Edit);
-        QVERIFY2(hasFocusIn(page->wayOfSendingBox()), qPrintable(focusName()));
+        QVERIFY2(hasFocusIn(amount), qPrintable(focusName()));
+        QCOMPARE(amount->text(), QStringLiteral("250"));
+        QCOMPARE(table(1)->text("Vid"), QString());
         QVERIFY(td->dialogs.shown.isEmpty());
+        // The command still puts the caret in the way of sending.
+        QVERIFY(run(&docs::DocPage::bakExecute));
+        QVERIFY(run(&docs::DocPage::redExecute));
+        QVERIFY2(hasFocusIn(page->wayOfSendingBox()), qPrintable(focusName()));
     }
 
     void duplicate_data() { kinds(); }
