@@ -117,7 +117,7 @@ Tplatmain::Tplatmain(const Seams& seams, QWidget* parent)
     context_.picker = seams.picker;
     ui::setErrorDialogs(context_.dialogs);
 
-    makeTables();
+    context_.tables = tableSet_.tables();
     makeActions();
     makeMenus();
     makeToolBars();
@@ -147,30 +147,6 @@ Tplatmain::~Tplatmain()
     panel_ = nullptr;
     pages_.reset();
     ui::setErrorDialogs(nullptr);
-}
-
-void Tplatmain::makeTables()
-{
-    using store::TableId;
-    auto make = [this](TableId id, const char* name, const char* sourceName, store::Table*& table,
-                       store::DataSource*& source) {
-        tables_.push_back(std::make_unique<store::Table>(id));
-        table = tables_.back().get();
-        table->setObjectName(QLatin1String(name));
-        sources_.push_back(std::make_unique<store::DataSource>(table));
-        source = sources_.back().get();
-        source->setObjectName(QLatin1String(sourceName));
-    };
-    auto& t = context_.tables;
-    make(TableId::Plat, "TablPlat", "TablPlat_", t.TablPlat, t.TablPlat_);
-    make(TableId::PlatTreb, "TableTreb", "DataSourceTreb", t.TableTreb, t.DataSourceTreb);
-    make(TableId::PlatTrebPor, "TableTrebPor", "SourceTrebPor", t.TableTrebPor, t.SourceTrebPor);
-    make(TableId::Firma, "Firma", "Firma_", t.Firma, t.Firma_);
-    make(TableId::Pol, "Pol", "Pol_", t.Pol, t.Pol_);
-    make(TableId::Nazn, "Nazn", "Nazn_", t.Nazn, t.Nazn_);
-    query_ = std::make_unique<store::Query>();
-    query_->setObjectName(QStringLiteral("Qpp"));
-    t.Qpp = query_.get();
 }
 
 void Tplatmain::makeActions()
@@ -337,19 +313,11 @@ void Tplatmain::FormShow()
     globals_.dataDir = dataDirOverride_.isEmpty()
                            ? dataDirFor(QCoreApplication::applicationFilePath())
                            : dataDirOverride_;
-    const auto& t = context_.tables;
-    for (store::Table* table : {t.Firma, t.Nazn, t.Pol, t.TablPlat, t.TableTrebPor, t.TableTreb})
-        table->setDirectory(globals_.dataDir);
-    t.Qpp->setDirectory(globals_.dataDir);
+    tableSet_.setDirectory(globals_.dataDir);
 
     bool opened = true;
     try {
-        for (store::Table* table :
-             {t.Firma, t.Nazn, t.Pol, t.TablPlat, t.TableTreb, t.TableTrebPor})
-            table->open();
-        t.TablPlat->last();
-        t.TableTreb->last();
-        t.TableTrebPor->last();
+        tableSet_.openAll();
     } catch (...) {
         opened = false;
         context_.dialogs->error(kNotOpened);
@@ -390,9 +358,7 @@ void Tplatmain::FormClose()
         return;
     closed_ = true;
     // A pending row is dropped without a question.
-    for (auto& table : tables_)
-        table->close();
-    query_->close();
+    tableSet_.closeAll();
 }
 
 void Tplatmain::N12Click()

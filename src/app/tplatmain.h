@@ -4,10 +4,9 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
-#include <store/datasource.h>
-#include <store/query.h>
 #include <ui/appcontext.h>
 #include <ui/commandtarget.h>
+#include <ui/tableset.h>
 
 class QLabel;
 class QMenu;
@@ -110,7 +109,6 @@ protected:
 private:
     void FormShow();
     void FormClose();
-    void makeTables();
     void makeActions();
     void makeMenus();
     void makeToolBars();
@@ -129,9 +127,7 @@ private:
     std::unique_ptr<ui::Dialogs> ownDialogs_;
     std::unique_ptr<ui::Clock> ownClock_;
     std::unique_ptr<ui::Launcher> ownLauncher_;
-    std::vector<std::unique_ptr<store::Table>> tables_;
-    std::vector<std::unique_ptr<store::DataSource>> sources_;
-    std::unique_ptr<store::Query> query_;
+    ui::TableSet tableSet_;
     QString dataDirOverride_;
 
     QHash<QString, QAction*> actions_;

@@ -139,7 +139,7 @@ void DispatchTest::printsTheSavedRow()
     t.setText("S", "999");
 
     auto* surface = new RecordingSurface;
-    surface->qpp = td.query.get();
+    surface->qpp = td.query;
     PrintDispatch dispatch(td.context, nullptr, std::unique_ptr<PrintSurface>(surface));
     dispatch.printExecute(c.kind);
 

@@ -2,12 +2,11 @@
 // Test doubles and fixtures shared by the UI tests: scripted message boxes, a fixed clock, a
 // recording launcher and picker, and a temporary data directory with the six tables open.
 
-#include <store/datasource.h>
-#include <store/query.h>
 #include <store/schema.h>
 #include <ui/appcontext.h>
 #include <ui/errorsink.h>
 #include <ui/seams.h>
+#include <ui/tableset.h>
 
 #include <QDate>
 #include <QList>
@@ -89,8 +88,8 @@ public:
     }
 };
 
-/// A temporary data directory with the six empty tables, opened under their initial indexes,
-/// with data sources, the print query and an AppContext over test doubles.
+/// A temporary data directory with the six empty tables, as the main window makes them (closed
+/// until openAll()), with data sources, the print query and an AppContext over test doubles.
 class TestData
 {
 public:
@@ -98,24 +97,8 @@ public:
     {
         store::createDataFiles(dir.path());
         globals.dataDir = dir.path();
-        using store::TableId;
-        auto make = [&](TableId id, store::Table*& t, store::DataSource*& s) {
-            tables.push_back(std::make_unique<store::Table>(id));
-            t = tables.back().get();
-            t->setDirectory(dir.path());
-            sources.push_back(std::make_unique<store::DataSource>(t));
-            s = sources.back().get();
-        };
-        auto& T = context.tables;
-        make(TableId::Firma, T.Firma, T.Firma_);
-        make(TableId::Nazn, T.Nazn, T.Nazn_);
-        make(TableId::Pol, T.Pol, T.Pol_);
-        make(TableId::Plat, T.TablPlat, T.TablPlat_);
-        make(TableId::PlatTreb, T.TableTreb, T.DataSourceTreb);
-        make(TableId::PlatTrebPor, T.TableTrebPor, T.SourceTrebPor);
-        query = std::make_unique<store::Query>();
-        query->setDirectory(dir.path());
-        T.Qpp = query.get();
+        tableSet.setDirectory(dir.path());
+        context.tables = tableSet.tables();
         context.globals = &globals;
         context.dialogs = &dialogs;
         context.clock = &clock;
@@ -128,13 +111,7 @@ public:
     ~TestData() { ui::setErrorDialogs(nullptr); }
 
     /// Opens the six tables (in start-up order) and moves the documents to their last rows.
-    void openAll()
-    {
-        for (auto& t : tables) t->open();
-        context.tables.TablPlat->last();
-        context.tables.TableTreb->last();
-        context.tables.TableTrebPor->last();
-    }
+    void openAll() { tableSet.openAll(); }
 
     QTemporaryDir dir;
     ui::Globals globals;
@@ -142,10 +119,9 @@ public:
     FixedClock clock;
     RecordingLauncher launcher;
     ScriptedPicker picker;
+    ui::TableSet tableSet;
+    store::Query* const query = tableSet.query();
     ui::AppContext context;
-    std::vector<std::unique_ptr<store::Table>> tables;
-    std::vector<std::unique_ptr<store::DataSource>> sources;
-    std::unique_ptr<store::Query> query;
 };
 
 } // namespace testsupport
