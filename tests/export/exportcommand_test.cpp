@@ -2,6 +2,7 @@
 // trimming, the final selection, where the table is left, and the failures.
 
 #include "recordingspreadsheet.h"
+#include "tablerows.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -13,6 +14,7 @@
 
 using exporting::ExportCommand;
 using testsupport::RecordingSpreadsheet;
+using testsupport::addRow;
 
 namespace {
 
@@ -92,20 +94,6 @@ private:
         void release() override { r->release(); }
     };
 };
-
-void addRow(store::Table& t, const QVariantMap& values)
-{
-    t.insert();
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        if (it->typeId() == QMetaType::Int)
-            t.setInteger(it.key(), it->toInt());
-        else if (it->typeId() == QMetaType::QDate)
-            t.setDate(it.key(), it->toDate());
-        else
-            t.setText(it.key(), it->toString());
-    }
-    t.post();
-}
 
 // Cells that received a value, in the order of the calls.
 QList<std::pair<int, int>> valueCells(const QStringList& calls)

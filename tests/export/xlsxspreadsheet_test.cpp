@@ -1,6 +1,8 @@
 // The xlsx backend: real files read back with openpyxl (Debian's /usr/bin/python3), the private
 // unique file, the handing over through the launcher, and the failures.
 
+#include "tablerows.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -17,6 +19,7 @@
 
 using exporting::ExportCommand;
 using exporting::XlsxSpreadsheet;
+using testsupport::addRow;
 
 namespace {
 
@@ -39,20 +42,6 @@ struct ReadSheet
         return it == cells.end() ? nullptr : &it->second;
     }
 };
-
-void addRow(store::Table& t, const QVariantMap& values)
-{
-    t.insert();
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        if (it->typeId() == QMetaType::Int)
-            t.setInteger(it.key(), it->toInt());
-        else if (it->typeId() == QMetaType::QDate)
-            t.setDate(it.key(), it->toDate());
-        else
-            t.setText(it.key(), it->toString());
-    }
-    t.post();
-}
 
 int fileMode(const QString& path)
 {
