@@ -10,28 +10,24 @@
 //
 // The documents saved are deleted again, so that the cached data stay as they were.
 
-#include "gen.h"
+#include "pagebench.h"
 
 #include <QApplication>
 #include <QDate>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <docs/docpage.h>
-#include <memory>
-#include <store/datasource.h>
-#include <store/query.h>
 #include <store/table.h>
 #include <string>
 #include <ui/appcontext.h>
 #include <ui/dbcontrols.h>
 #include <ui/errorsink.h>
 #include <ui/guard.h>
+#include <ui/tableset.h>
 #include <vector>
 
 namespace {
@@ -106,19 +102,12 @@ void typeInto(QWidget* w, const QString& text)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const benchsupport::PageBench bench(argc, argv);
+    const int rows = bench.rows;
     const QString label = rows == 1000000 ? QStringLiteral("10^6") : QString::number(rows);
-    const QString cacheRoot =
-        QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath() + QStringLiteral("/bench-data");
-    const QString dir = benchgen::dataDir(cacheRoot, rows);
 
     // The six tables and the context, as the main window makes them.
-    using store::TableId;
-    std::vector<std::unique_ptr<store::Table>> tables;
-    std::vector<std::unique_ptr<store::DataSource>> sources;
+    ui::TableSet tableSet;
     ui::AppContext ctx;
     ui::Globals globals;
     QuietDialogs dialogs;
@@ -128,22 +117,10 @@ int main(int argc, char** argv)
     ctx.dialogs = &dialogs;
     ctx.clock = &clock;
     ctx.picker = &picker;
-    auto make = [&](TableId id, store::Table*& t, store::DataSource*& s) {
-        tables.push_back(std::make_unique<store::Table>(id));
-        t = tables.back().get();
-        t->setDirectory(dir);
-        t->open();
-        sources.push_back(std::make_unique<store::DataSource>(t));
-        s = sources.back().get();
-    };
-    auto& T = ctx.tables;
-    make(TableId::Firma, T.Firma, T.Firma_);
-    make(TableId::Nazn, T.Nazn, T.Nazn_);
-    make(TableId::Pol, T.Pol, T.Pol_);
-    make(TableId::Plat, T.TablPlat, T.TablPlat_);
-    make(TableId::PlatTreb, T.TableTreb, T.DataSourceTreb);
-    make(TableId::PlatTrebPor, T.TableTrebPor, T.SourceTrebPor);
-    T.TablPlat->last();
+    tableSet.setDirectory(bench.dir);
+    tableSet.openAll();
+    ctx.tables = tableSet.tables();
+    const auto& T = ctx.tables;
     ui::setErrorDialogs(&dialogs);
 
     docs::DocPage page(1, ctx);

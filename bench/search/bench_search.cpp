@@ -3,7 +3,7 @@
 // the grid painting the row found (the events are processed to the end before the clock stops).
 // Prints BENCH|<figure>|<measured>|-|-|<target> lines.
 
-#include "gen.h"
+#include "pagebench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +18,7 @@
 #include <store/table.h>
 #include <testsupport.h>
 #include <ui/dbcontrols.h>
+#include <ui/tableset.h>
 #include <vector>
 
 namespace {
@@ -29,26 +30,15 @@ struct Context
     testsupport::RecordingLauncher launcher;
     testsupport::ScriptedPicker picker;
     ui::Globals globals;
+    ui::TableSet tableSet;
     ui::AppContext ctx;
-    std::vector<std::unique_ptr<store::Table>> tables;
-    std::vector<std::unique_ptr<store::DataSource>> sources;
 
     explicit Context(const QString& dir)
     {
         globals.dataDir = dir;
-        auto make = [&](store::TableId id, store::Table*& t, store::DataSource*& s) {
-            tables.push_back(std::make_unique<store::Table>(id));
-            t = tables.back().get();
-            t->setDirectory(dir);
-            t->open();
-            sources.push_back(std::make_unique<store::DataSource>(t));
-            s = sources.back().get();
-        };
-        auto& T = ctx.tables;
-        make(store::TableId::Plat, T.TablPlat, T.TablPlat_);
-        make(store::TableId::PlatTreb, T.TableTreb, T.DataSourceTreb);
-        make(store::TableId::PlatTrebPor, T.TableTrebPor, T.SourceTrebPor);
-        T.TablPlat->last();
+        tableSet.setDirectory(dir);
+        tableSet.openAll();
+        ctx.tables = tableSet.tables();
         ctx.globals = &globals;
         ctx.dialogs = &dialogs;
         ctx.clock = &clock;
@@ -95,13 +85,9 @@ template <class F> double timed(F&& f)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-
-    const QString dir = benchgen::dataDir(
-        QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data"), rows);
+    const benchsupport::PageBench bench(argc, argv);
+    const int rows = bench.rows;
+    const QString dir = bench.dir;
     Context c(dir);
     store::Table* plat = c.ctx.tables.TablPlat;
 
