@@ -384,6 +384,39 @@ int main(int argc, char** argv)
         report("go to a bookmark", median(m), median(f), 0.5, 10, "<=0.5 ms, <=10x");
     }
 
+    // --- Walking with Next and reading every field (what an export does) ----------------------
+    {
+        const int walk = std::min(100000, gRows);
+        QStringList fields;
+        for (const auto& f : store::tableDef(store::TableId::Plat).fields)
+            if (QLatin1String(f.name) != QLatin1String("N"))
+                fields << QLatin1String(f.name);
+        auto* all = bare.prepare("SELECT " + cols + " FROM Plat ORDER BY Data, N");
+        std::vector<double> m, f;
+        for (int run = 0; run < 3; ++run) {
+            auto t0 = Clock::now();
+            t.first();
+            for (int i = 0; i < walk && !t.eof(); ++i) {
+                for (const QString& name : fields)
+                    sink += t.text(name).size();
+                t.next();
+            }
+            m.push_back(msSince(t0));
+
+            // The floor: one statement stepped through the same rows, every column read.
+            t0 = Clock::now();
+            for (int i = 0; i < walk && sqlite3_step(all) == SQLITE_ROW; ++i)
+                for (int c = 0, n = sqlite3_column_count(all); c < n; ++c)
+                    if (const unsigned char* x = sqlite3_column_text(all, c))
+                        sink += x[0];
+            sqlite3_reset(all);
+            f.push_back(msSince(t0));
+        }
+        const std::string figure =
+            "walk " + rowsLabel(walk).toStdString() + " rows with Next, every field read";
+        report(figure.c_str(), median(m), median(f), 500, 0, "<=500 ms");
+    }
+
     // --- Set index ---------------------------------------------------------------------------
     {
         std::vector<double> m;
@@ -465,6 +498,9 @@ int main(int argc, char** argv)
         std::vector<double> show, fshow;
         auto* all = bare.prepare("SELECT N FROM Plat ORDER BY Data, N");
         for (int i = 0; i < 5; ++i) {
+            // Reopened: nothing of the last show is kept.
+            t.close();
+            t.open();
             auto t0 = Clock::now();
             store::TableModel model(&source, gridColumns);
             const int n = model.rowCount();
@@ -515,6 +551,54 @@ int main(int argc, char** argv)
         }
         sink += sinkIds;
         report("grid, a 40-row window at any position", median(m), median(f), 2, 0, "<=2 ms");
+
+        // Another index while the grid is shown: the rows reordered, the current row found and
+        // the 40 rows around it read. Each index once at once after the grid is first shown;
+        // then, a second later, every one after every other.
+        {
+            const char* order[] = {"pl_n_pp", "pl_data", "pl_name_pol", "pl_s", "pl_sch_pol"};
+            auto show = [&] {
+                const int rows = model.rowCount();
+                const int at = std::max(0, model.currentRow() - 20);
+                for (int r = at; r < std::min(at + 40, rows); ++r)
+                    for (int c = 0; c < model.columnCount(); ++c)
+                        sink += model.data(model.index(r, c)).toString().size();
+            };
+            t.close();
+            t.open();
+            t.gotoBookmark({anyId(rng)});
+            show();
+            std::vector<double> first, again;
+            for (const char* to : order) {
+                if (t.indexName() == QLatin1String(to))
+                    continue;
+                auto t0 = Clock::now();
+                t.setIndex(to);
+                show();
+                first.push_back(msSince(t0));
+            }
+            ::usleep(1000000);
+            for (int round = 0; round < 4; ++round)
+                for (const char* from : order)
+                    for (const char* to : order) {
+                        if (from == to)
+                            continue;
+                        if (t.indexName() != QLatin1String(from)) {
+                            t.setIndex(from);
+                            show();
+                        }
+                        auto t0 = Clock::now();
+                        t.setIndex(to);
+                        show();
+                        again.push_back(msSince(t0));
+                    }
+            t.setIndex("pl_data");
+            report("set index with the grid shown, at once after its first show (worst)",
+                   *std::max_element(first.begin(), first.end()), -1, 300, 0, "-");
+            report("set index with the grid shown (median)", median(again), -1, 50, 0, "<=50 ms");
+            report("set index with the grid shown (worst)",
+                   *std::max_element(again.begin(), again.end()), -1, 50, 0, "<=50 ms");
+        }
 
         // A save while the grid is shown: the new row is put in its place, not reread.
         std::vector<double> p;
