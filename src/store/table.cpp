@@ -151,9 +151,10 @@ struct Table::Impl
     int lockFd = -1;
     StmtCache cache;
 
-    QByteArray idCol;      // "N", "Kk" or rowid
-    QByteArray selectList; // identity, then every field
-    QByteArray from;       // " FROM \"Plat\""
+    QByteArray idCol;                      // "N", "Kk" or rowid
+    std::vector<QLatin1String> fieldNames; // of def->fields, measured once
+    QByteArray selectList;                 // identity, then every field
+    QByteArray from;                       // " FROM \"Plat\""
     std::vector<IndexInfo> indexes;
     int active = 0;
 
@@ -169,6 +170,8 @@ struct Table::Impl
     Impl(Table* t, TableId id) : q(t), tid(id), def(&tableDef(id))
     {
         file = QString::fromLatin1(def->file);
+        for (const auto& f : def->fields)
+            fieldNames.emplace_back(f.name);
         idCol = identityColumn(*def);
         selectList = "SELECT " + (idCol == "rowid" ? idCol : quoted(idCol.constData()));
         for (const auto& f : def->fields)
@@ -400,8 +403,12 @@ struct Table::Impl
 
     int fieldIndex(const QString& name) const
     {
-        for (std::size_t i = 0; i < def->fields.size(); ++i) {
-            const QLatin1String f(def->fields[i].name);
+        // Callers mostly spell the name as declared: that is looked for first.
+        for (std::size_t i = 0; i < fieldNames.size(); ++i)
+            if (fieldNames[i].size() == name.size() && name == fieldNames[i])
+                return int(i);
+        for (std::size_t i = 0; i < fieldNames.size(); ++i) {
+            const QLatin1String f = fieldNames[i];
             if (f.size() == name.size() && name.compare(f, Qt::CaseInsensitive) == 0)
                 return int(i);
         }

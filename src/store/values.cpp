@@ -6,6 +6,45 @@
 
 namespace store::detail {
 
+namespace {
+
+// "yyyy-MM-dd" as SQLite holds a date, read without the general parser; else nothing.
+std::optional<QDate> isoDate(const char* p, int n)
+{
+    auto digits = [p](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (p[i] < '0' || p[i] > '9')
+                return -1;
+            v = v * 10 + (p[i] - '0');
+        }
+        return v;
+    };
+    if (n != 10 || p[4] != '-' || p[7] != '-')
+        return std::nullopt;
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return std::nullopt;
+    return QDate(y, m, d); // invalid when there is no such day, as the parser has it
+}
+
+// A date as "dd.MM.yyyy", written out directly for four-digit years.
+QString dateText(const QDate& date)
+{
+    const int y = date.year();
+    if (y < 1000 || y > 9999)
+        return date.toString(QStringLiteral("dd.MM.yyyy"));
+    const int d = date.day(), m = date.month();
+    const char16_t text[10] = {
+        char16_t(u'0' + d / 10),   char16_t(u'0' + d % 10),       u'.',
+        char16_t(u'0' + m / 10),   char16_t(u'0' + m % 10),       u'.',
+        char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+        char16_t(u'0' + y % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
+
+} // namespace
+
 QVariant readColumn(sqlite3_stmt* s, int column, FieldType type)
 {
     const int ct = sqlite3_column_type(s, column);
@@ -17,8 +56,9 @@ QVariant readColumn(sqlite3_stmt* s, int column, FieldType type)
         return QVariant(qlonglong(sqlite3_column_int64(s, column)));
     case FieldType::Date: {
         auto p = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-        QDate d =
-            QDate::fromString(QString::fromLatin1(p, sqlite3_column_bytes(s, column)), Qt::ISODate);
+        const int n = sqlite3_column_bytes(s, column);
+        const std::optional<QDate> quick = isoDate(p, n);
+        const QDate d = quick ? *quick : QDate::fromString(QString::fromLatin1(p, n), Qt::ISODate);
         return d.isValid() ? QVariant(d) : QVariant();
     }
     case FieldType::Text:
@@ -62,7 +102,7 @@ QString asText(const QVariant& value, FieldType type)
     case FieldType::Integer:
         return QString::number(value.toLongLong());
     case FieldType::Date:
-        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+        return dateText(value.toDate());
     case FieldType::Text:
     case FieldType::Memo:
         break;
@@ -188,7 +228,7 @@ QVariant fromDate(const QDate& value, FieldType type, const char* field)
     }
     if (!value.isValid())
         return {};
-    return QVariant(value.toString(QStringLiteral("dd.MM.yyyy")));
+    return QVariant(dateText(value));
 }
 
 QVariant fromVariant(const QVariant& value, FieldType type, const char* field)
