@@ -2,6 +2,7 @@
 
 #include "collation.h"
 #include "ddl.h"
+#include "orders.h"
 #include "sqlite.h"
 #include "values.h"
 
@@ -46,7 +47,8 @@ struct IndexInfo
     QByteArray key;     // the key expression, with the collation for text
     QByteArray orderBy; // " ORDER BY key, id"
     QByteArray orderByDesc;
-    sqlite3_stmt* stmts[SeekCount] = {};
+    sqlite3_stmt* stmts[SeekCount] = {};      // LIMIT 1
+    sqlite3_stmt* batchStmts[SeekCount] = {}; // LIMIT ?3
 };
 
 struct Row
@@ -94,6 +96,10 @@ void bindRaw(sqlite3_stmt* s, int index, const QVariant& v)
 }
 
 constexpr int kRowsPerStatement = 64;
+
+// Rows that next() reads at once at most while a walk goes on: doubled from one with each batch
+// the walk uses up.
+constexpr int kRowsAhead = 64;
 
 // SQLite's order of storage classes: NULL, numbers, text, blobs.
 int storageRank(const QVariant& v)
@@ -167,6 +173,19 @@ struct Table::Impl
     mutable qint64 count = -1;
     mutable qint64 countVersion = -1;
 
+    // The rows that follow `after` in index `index`, read in the file state `stamp`: next()
+    // serves them while the file keeps that state.
+    struct Ahead
+    {
+        std::vector<Row> rows;
+        std::size_t pos = 0;
+        qint64 after = 0;
+        int index = -1;
+        int size = 0; // rows asked for by the last read
+        FileStamp stamp;
+        bool kept = false; // the stamp is known: the rows may be served
+    } ahead;
+
     Impl(Table* t, TableId id) : q(t), tid(id), def(&tableDef(id))
     {
         file = QString::fromLatin1(def->file);
@@ -212,11 +231,12 @@ struct Table::Impl
 
     // --- statements -------------------------------------------------------------------------
 
-    sqlite3_stmt* seekStmt(int which)
+    sqlite3_stmt* seekStmt(int which, bool batch = false)
     {
         IndexInfo& x = indexes[std::size_t(active)];
-        if (x.stmts[which])
-            return x.stmts[which];
+        sqlite3_stmt*& stmt = batch ? x.batchStmts[which] : x.stmts[which];
+        if (stmt)
+            return stmt;
         const QByteArray base = selectList + from;
         const QByteArray id = idExpr();
         const QByteArray& k = x.key;
@@ -269,9 +289,9 @@ struct Table::Impl
         if (!where.isEmpty())
             sql += " WHERE " + where;
         sql += desc ? x.orderByDesc : x.orderBy;
-        sql += " LIMIT 1";
-        x.stmts[which] = cache.get(sql);
-        return x.stmts[which];
+        sql += batch ? " LIMIT ?3" : " LIMIT 1";
+        stmt = cache.get(sql);
+        return stmt;
     }
 
     sqlite3_stmt* byIdStmt()
@@ -362,6 +382,39 @@ struct Table::Impl
                seek(SeekNullLast, nullptr, out);
     }
 
+    // --- reading ahead ----------------------------------------------------------------------
+
+    bool stamp(FileStamp& s) const { return readStamp(lockFd, s); }
+
+    // Up to `n` rows after `from` in the active order, appended to `out` in that order.
+    void rowsAfter(const Row& from, int n, std::vector<Row>& out)
+    {
+        auto run = [&](int which, const Row* after) {
+            StmtUse s(seekStmt(which, true));
+            if (after) {
+                bindRaw(s, 1, after->key);
+                sqlite3_bind_int64(s, 2, after->id);
+            }
+            sqlite3_bind_int(s, 3, n - int(out.size()));
+            Row r;
+            while (fetch(s, r)) {
+                out.push_back(std::move(r));
+                r = Row();
+            }
+        };
+        if (ix().keyField < 0) {
+            run(SeekNextEq, &from);
+        } else if (!from.key.isValid()) {
+            run(SeekNullNext, &from);
+            if (int(out.size()) < n)
+                run(SeekNotNullFirst, nullptr);
+        } else {
+            run(SeekNextEq, &from);
+            if (int(out.size()) < n)
+                run(SeekNextGt, &from);
+        }
+    }
+
     // --- state ------------------------------------------------------------------------------
 
     void checkOpen() const
@@ -445,8 +498,11 @@ struct Table::Impl
     void checkSchema();
     void releaseFile()
     {
-        for (auto& x : indexes)
+        ahead = Ahead();
+        for (auto& x : indexes) {
             std::fill(std::begin(x.stmts), std::end(x.stmts), nullptr);
+            std::fill(std::begin(x.batchStmts), std::end(x.batchStmts), nullptr);
+        }
         cache.clear();
         if (db) {
             // Closed before the lock's descriptor: closing any descriptor of the file drops
@@ -726,15 +782,47 @@ void Table::next()
 {
     d->checkOpen();
     d->endPending();
+    if (!d->cur.valid) {
+        d->eof = d->bof = true;
+        return;
+    }
+    // A walk reads the rows ahead in growing batches and serves them while the file stays
+    // as it was when they were read; any write, of this program or another, changes it.
+    auto& a = d->ahead;
+    const bool walking = a.index == d->active && a.after == d->cur.id;
+    FileStamp now;
+    const bool known = d->stamp(now);
     Row r;
-    if (d->cur.valid && d->nextOf(d->cur, r)) {
+    bool found = false;
+    if (walking && known && a.kept && a.stamp == now && a.pos < a.rows.size()) {
+        r = std::move(a.rows[a.pos++]);
+        found = true;
+    } else {
+        // Twice as many as last time when those were all served; one after a jump, or when a
+        // write made the last ones useless.
+        const bool usedUp = walking && known && a.kept && a.pos >= a.rows.size();
+        const int n = usedUp ? std::min(kRowsAhead, std::max(1, a.size) * 2) : 1;
+        a = Impl::Ahead();
+        d->rowsAfter(d->cur, n, a.rows);
+        FileStamp after;
+        a.kept = known && d->stamp(after) && after == now;
+        a.stamp = now;
+        a.size = n;
+        a.index = d->active;
+        if (!a.rows.empty()) {
+            r = std::move(a.rows[0]);
+            a.pos = 1;
+            found = true;
+        }
+    }
+    if (found) {
+        a.after = r.id;
         d->cur = std::move(r);
         d->bof = d->eof = false;
         emit currentChanged();
     } else {
+        a.after = d->cur.id;
         d->eof = true;
-        if (!d->cur.valid)
-            d->bof = true;
     }
 }
 

@@ -1,0 +1,249 @@
+// What the table keeps between reads: the rows a walk reads ahead, served while the file stays
+// as it was. Every case is checked against the order the file itself gives.
+
+#include "storetest.h"
+
+#include <algorithm>
+#include <functional>
+#include <sqlite3.h>
+#include <store/collation.h>
+
+using namespace store;
+using namespace storetest;
+
+namespace {
+
+struct IndexOrder
+{
+    const char* index;
+    const char* orderBy; // the same order in SQL
+};
+
+const IndexOrder kIndexes[] = {
+    {"", "N"},
+    {"pl_n_pp", "N_pp, N"},
+    {"pl_data", "Data, N"},
+    {"pl_name_pol", "Name_pol COLLATE KVNOCASE, N"},
+    {"pl_s", "S COLLATE KVNOCASE, N"},
+    {"pl_sch_pol", "Sch_pol COLLATE KVNOCASE, N"},
+};
+
+void PrintTo(const IndexOrder& x, std::ostream* os)
+{
+    *os << (*x.index ? x.index : "primary");
+}
+
+// A connection of its own on Plat.db, as another program has it.
+class File
+{
+public:
+    explicit File(const DataDir& data)
+    {
+        sqlite3_open_v2(QFile::encodeName(data.file(TableId::Plat)).constData(), &db,
+                        SQLITE_OPEN_READWRITE, nullptr);
+        detail::registerCollation(db);
+        sqlite3_busy_timeout(db, 3000);
+    }
+    ~File() { sqlite3_close(db); }
+
+    void exec(const QByteArray& sql)
+    {
+        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sql.constData();
+    }
+
+    std::vector<qint64> order(const char* orderBy)
+    {
+        std::vector<qint64> ids;
+        sqlite3_stmt* s = nullptr;
+        const QByteArray sql = QByteArray("SELECT N FROM Plat ORDER BY ") + orderBy;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            ids.push_back(sqlite3_column_int64(s, 0));
+        sqlite3_finalize(s);
+        return ids;
+    }
+
+    // `rows` orders in one transaction, with many equal keys, empty and missing ones, case
+    // variants of one name, and one identity beyond 32 bits.
+    void fill(int rows)
+    {
+        exec("BEGIN");
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO Plat (N_pp, Data, Name_pol, S, Sch_pol) VALUES "
+                           "(?1, ?2, ?3, ?4, ?5)",
+                           -1, &s, nullptr);
+        const char* names[] = {"Гусев", "гусев", "Абрамов", "", nullptr, "ёлкин", "Елкин", "Zeta"};
+        const char* days[] = {"2024-01-05", "2023-12-31", nullptr, "2024-01-05", "2024-02-29"};
+        for (int i = 0; i < rows; ++i) {
+            sqlite3_bind_int(s, 1, (i * 7) % 41);
+            if (const char* d = days[i % 5])
+                sqlite3_bind_text(s, 2, d, -1, SQLITE_STATIC);
+            if (const char* n = names[(i / 3) % 8])
+                sqlite3_bind_text(s, 3, n, -1, SQLITE_STATIC);
+            const QByteArray amount = QByteArray::number((i * 13) % 97) + ".50";
+            if (i % 11)
+                sqlite3_bind_text(s, 4, amount.constData(), -1, SQLITE_TRANSIENT);
+            if (i % 4)
+                sqlite3_bind_text(s, 5, i % 3 ? "40702810000000000001" : "40702810000000000002", -1,
+                                  SQLITE_STATIC);
+            sqlite3_step(s);
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+        sqlite3_finalize(s);
+        exec("INSERT INTO Plat (N, N_pp, Data, Name_pol) VALUES (5000000000, 7, '2024-01-05', "
+             "'Гусев')");
+        exec("COMMIT");
+    }
+
+    sqlite3* db = nullptr;
+};
+
+// The identities a walk with next() passes, from the current row to the end.
+std::vector<qint64> walkOn(Table& t)
+{
+    std::vector<qint64> ids;
+    for (; !t.eof(); t.next())
+        ids.push_back(t.bookmark().id);
+    return ids;
+}
+
+// The part of `order` after `id`.
+std::vector<qint64> after(const std::vector<qint64>& order, qint64 id)
+{
+    auto it = std::find(order.begin(), order.end(), id);
+    return it == order.end() ? std::vector<qint64>() : std::vector<qint64>(it + 1, order.end());
+}
+
+class Walks : public ::testing::TestWithParam<IndexOrder>
+{
+};
+
+TEST_P(Walks, passEveryRowOnceInOrder)
+{
+    DataDir data;
+    File file(data);
+    file.fill(400);
+    auto t = data.open(TableId::Plat);
+    t->setIndex(GetParam().index);
+    const std::vector<qint64> stored = file.order(GetParam().orderBy);
+    t->first();
+    EXPECT_EQ(walkOn(*t), stored);
+    t->next();
+    EXPECT_TRUE(t->eof());
+    EXPECT_EQ(t->bookmark().id, stored.back());
+
+    // From rows inside runs of equal keys, and after a step back.
+    for (std::size_t at : {std::size_t(1), std::size_t(150), stored.size() - 2}) {
+        t->gotoBookmark({stored[at]});
+        EXPECT_EQ(walkOn(*t),
+                  std::vector<qint64>(stored.begin() + std::ptrdiff_t(at), stored.end()));
+    }
+    t->gotoBookmark({stored[200]});
+    for (int i = 0; i < 20; ++i)
+        t->next();
+    t->prior();
+    EXPECT_EQ(walkOn(*t), std::vector<qint64>(stored.begin() + 219, stored.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, Walks, ::testing::ValuesIn(kIndexes), [](const auto& info) {
+    return std::string(*info.param.index ? info.param.index : "primary");
+});
+
+// Something happens in the middle of a walk by name (a walk that has read rows ahead); the
+// walk goes on as the file stands after it.
+struct Interruption
+{
+    const char* name;
+    std::function<void(Table& walker, Table& other, File& file)> happen;
+};
+
+void PrintTo(const Interruption& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The row `steps` rows after the walker's current one, made current in `t`.
+void goAhead(Table& walker, Table& t, int steps)
+{
+    t.setIndex(walker.indexName());
+    t.gotoBookmark(walker.bookmark());
+    for (int i = 0; i < steps; ++i)
+        t.next();
+}
+
+const Interruption kInterruptions[] = {
+    {"otherDeletesTheNextRows",
+     [](Table& w, Table& o, File&) {
+         goAhead(w, o, 1);
+         o.remove();
+         o.remove();
+     }},
+    {"otherInsertsAnEqualKey",
+     [](Table& w, Table& o, File&) {
+         o.insert();
+         o.setText("Name_pol", w.text("Name_pol").toUpper());
+         o.post();
+     }},
+    {"otherMovesTheNextRowAway",
+     [](Table& w, Table& o, File&) {
+         goAhead(w, o, 3);
+         o.edit();
+         o.setText("Name_pol", QStringLiteral("Яшин"));
+         o.post();
+     }},
+    {"anotherConnectionRewritesTheOthers",
+     [](Table& w, Table&, File& f) {
+         f.exec("UPDATE Plat SET Name_pol = 'Б' || N_pp WHERE N <> " +
+                QByteArray::number(w.bookmark().id));
+     }},
+    {"ownEditMovesTheCurrentRow",
+     [](Table& w, Table&, File&) {
+         w.edit();
+         w.setText("Name_pol", QStringLiteral("Авдеев"));
+         w.post();
+     }},
+    {"ownInsert",
+     [](Table& w, Table&, File&) {
+         const qint64 at = w.bookmark().id;
+         addOrder(w, 5, QDate(2024, 1, 5), w.text("Name_pol"));
+         w.gotoBookmark({at});
+     }},
+    {"ownDelete", [](Table& w, Table&, File&) { w.remove(); }},
+    {"otherIndexAndBack",
+     [](Table& w, Table&, File&) {
+         w.setIndex("pl_data");
+         w.next();
+         w.setIndex("pl_name_pol");
+     }},
+};
+
+class WalkInterrupted : public ::testing::TestWithParam<Interruption>
+{
+};
+
+TEST_P(WalkInterrupted, goesOnAsTheFileStands)
+{
+    DataDir data;
+    File file(data);
+    file.fill(300);
+    auto walker = data.open(TableId::Plat);
+    auto other = data.open(TableId::Plat);
+    walker->setIndex("pl_name_pol");
+    walker->first();
+    for (int i = 0; i < 40; ++i) // batches of 1 to 32 rows read so far; 23 rows ahead
+        walker->next();
+    GetParam().happen(*walker, *other, file);
+    const qint64 current = walker->bookmark().id;
+    const std::vector<qint64> expected = after(file.order("Name_pol COLLATE KVNOCASE, N"), current);
+    ASSERT_FALSE(expected.empty());
+    walker->next();
+    EXPECT_EQ(walkOn(*walker), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, WalkInterrupted, ::testing::ValuesIn(kInterruptions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
