@@ -101,6 +101,10 @@ constexpr int kRowsPerStatement = 64;
 // the walk uses up.
 constexpr int kRowsAhead = 64;
 
+// From this many rows on, a grid's order makes the orders of the other indexes be read ahead
+// on a thread of their own; below it reading one when it is needed is as quick.
+constexpr std::size_t kOrdersAheadFrom = 20000;
+
 // SQLite's order of storage classes: NULL, numbers, text, blobs.
 int storageRank(const QVariant& v)
 {
@@ -141,6 +145,28 @@ int compareInIndex(const QVariant& a, qint64 ida, const QVariant& b, qint64 idb,
         return c < 0 ? -1 : 1;
     return ida < idb ? -1 : ida > idb ? 1 : 0;
 }
+
+// One read of the file across several statements of a connection in autocommit: the lock is
+// taken once instead of once a statement. Nothing when a transaction is open already.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(sqlite3* db) : db_(sqlite3_get_autocommit(db) ? db : nullptr)
+    {
+        if (db_ && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            db_ = nullptr;
+    }
+    ~ReadTransaction()
+    {
+        if (db_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* db_;
+};
 
 } // namespace
 
@@ -186,6 +212,18 @@ struct Table::Impl
         bool kept = false; // the stamp is known: the rows may be served
     } ahead;
 
+    // Each index's order of identities as the grids read it, exact while the file has the
+    // stamp; the table's own writes are put into them in place.
+    struct Order
+    {
+        IdList ids;
+        FileStamp stamp;
+        bool valid = false;
+    };
+    std::vector<Order> orders;
+    std::unique_ptr<OrderLoader> loader;
+    bool ordersAhead = false; // a grid over many rows: the other orders are read ahead
+
     Impl(Table* t, TableId id) : q(t), tid(id), def(&tableDef(id))
     {
         file = QString::fromLatin1(def->file);
@@ -197,6 +235,7 @@ struct Table::Impl
             selectList += ", " + quoted(f.name);
         from = " FROM " + quoted(def->name);
         buildIndexes();
+        orders.resize(indexes.size());
     }
 
     void buildIndexes()
@@ -333,13 +372,17 @@ struct Table::Impl
     }
 
     // The stored key of the active index for row `id`; false when the row is gone.
-    bool keyById(qint64 id, QVariant& key)
+    bool keyById(qint64 id, QVariant& key) { return keyById(id, key, active); }
+
+    // The same for index `index`.
+    bool keyById(qint64 id, QVariant& key, int index)
     {
-        if (ix().keyField < 0) {
+        const IndexInfo& x = indexes[std::size_t(index)];
+        if (x.keyField < 0) {
             key = QVariant(qlonglong(id));
             return true;
         }
-        StmtUse s(cache.get("SELECT " + ix().key + from + " WHERE " + idExpr() + " = ?1"));
+        StmtUse s(cache.get("SELECT " + x.key + from + " WHERE " + idExpr() + " = ?1"));
         sqlite3_bind_int64(s, 1, id);
         int rc = sqlite3_step(s);
         if (rc == SQLITE_DONE)
@@ -413,6 +456,230 @@ struct Table::Impl
             if (int(out.size()) < n)
                 run(SeekNextGt, &from);
         }
+    }
+
+    // --- orders for grids -------------------------------------------------------------------
+
+    QByteArray orderSql(int index) const
+    {
+        return "SELECT " + idExpr() + from + indexes[std::size_t(index)].orderBy;
+    }
+
+    bool collatedKey(int index) const
+    {
+        const FieldType t = indexes[std::size_t(index)].keyType;
+        return t == FieldType::Text || t == FieldType::Memo;
+    }
+
+    // Every identity in the order of index `index`: the order kept while the file is as it
+    // was, else the one read ahead, else read now.
+    std::vector<qint64> orderOf(int index)
+    {
+        FileStamp now;
+        const bool known = stamp(now);
+        Order& o = orders[std::size_t(index)];
+        std::vector<qint64> ids;
+        if (known && o.valid && o.stamp == now) {
+            ids = o.ids.toVector();
+        } else {
+            o = Order();
+            FileStamp read;
+            if (known && loader && loader->take(index, true, o.ids, read) && read == now) {
+                o.stamp = now;
+                o.valid = true;
+                ids = o.ids.toVector();
+            } else {
+                o.ids.clear();
+                {
+                    StmtUse s(cache.get(orderSql(index)));
+                    int rc;
+                    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+                        ids.push_back(sqlite3_column_int64(s, 0));
+                    if (rc != SQLITE_DONE)
+                        raise(db, rc, file);
+                }
+                FileStamp after;
+                if (known && stamp(after) && after == now) {
+                    o.ids.reserve(ids.size());
+                    for (qint64 id : ids)
+                        o.ids.push_back(id);
+                    o.stamp = now;
+                    o.valid = true;
+                }
+            }
+        }
+        if (ids.size() >= kOrdersAheadFrom)
+            ordersAhead = true;
+        readOrdersAhead();
+        return ids;
+    }
+
+    // Asks the loader for the orders of the named indexes that are not kept for the file as
+    // it is now. (The primary order of a table by identity would read the whole file.)
+    void readOrdersAhead()
+    {
+        FileStamp now;
+        if (!ordersAhead || !stamp(now))
+            return;
+        for (std::size_t i = 0; i < indexes.size(); ++i) {
+            const Order& o = orders[i];
+            if (indexes[i].name.isEmpty() || (o.valid && o.stamp == now))
+                continue;
+            try {
+                if (!loader)
+                    loader = std::make_unique<OrderLoader>(q->filePath(), file, lockFd);
+                loader->request(int(i), orderSql(int(i)), now);
+            } catch (const std::exception&) {
+                ordersAhead = false; // no thread: each order is read when it is needed
+                return;
+            }
+        }
+    }
+
+    // Where row `id` belongs in `ids` (the order of index `index`, without `id`).
+    std::size_t placeIn(const IdList& ids, int index, qint64 id)
+    {
+        QVariant key;
+        if (!keyById(id, key, index))
+            return ids.size();
+        const bool collated = collatedKey(index);
+        std::size_t lo = 0, hi = ids.size();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            QVariant k;
+            if (!keyById(ids.at(mid), k, index) ||
+                compareInIndex(k, ids.at(mid), key, id, collated) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+
+    bool anyOrder() const
+    {
+        for (const auto& o : orders)
+            if (o.valid)
+                return true;
+        return false;
+    }
+
+    // Orders the loader has finished for the file as it is (`now`) join the kept ones.
+    void adoptReadAhead(bool known, const FileStamp& now)
+    {
+        if (!loader || !known)
+            return;
+        for (std::size_t i = 0; i < orders.size(); ++i) {
+            Order got;
+            if (!orders[i].valid && loader->take(int(i), false, got.ids, got.stamp) &&
+                got.stamp == now) {
+                got.valid = true;
+                orders[i] = std::move(got);
+            }
+        }
+    }
+
+    // Before the table itself rewrites or removes row `id`: its key in each kept order.
+    std::vector<QVariant> keysBeforeWrite(qint64 id)
+    {
+        std::vector<QVariant> keys(orders.size());
+        if (!anyOrder())
+            return keys;
+        try {
+            ReadTransaction read(db);
+            for (std::size_t i = 0; i < orders.size(); ++i)
+                if (orders[i].valid && !keyById(id, keys[i], int(i)))
+                    orders[i] = Order(); // gone already: another program wrote
+        } catch (const StoreError&) {
+            for (auto& o : orders)
+                o = Order();
+        }
+        return keys;
+    }
+
+    // Where row `id` with key `key` stands in `ids` (the order of index `index`, `id` in it),
+    // the row itself being read as `key` whatever it holds now; ids.size() when not found.
+    std::size_t locate(const IdList& ids, int index, const QVariant& key, qint64 id)
+    {
+        const bool collated = collatedKey(index);
+        std::size_t lo = 0, hi = ids.size();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            const qint64 at = ids.at(mid);
+            QVariant k;
+            if (at != id &&
+                (!keyById(at, k, index) || compareInIndex(k, at, key, id, collated) < 0))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo < ids.size() && ids.at(lo) == id ? lo : ids.find(id);
+    }
+
+    // After a write of the table's own: the one row `id` stored anew (`inserted`), rewritten
+    // (its keys before in `oldKeys`) or removed. `wrote`: the file was changed. The kept orders
+    // that were exact before (stamp `before`) are brought up to date in place; when another
+    // program wrote meanwhile, they are dropped.
+    void ordersAfterWrite(bool known, const FileStamp& before, bool wrote, qint64 id, bool inserted,
+                          bool removed, const std::vector<QVariant>& oldKeys)
+    {
+        try {
+            if (anyOrder()) {
+                ReadTransaction read(db);
+                for (std::size_t i = 0; i < orders.size(); ++i) {
+                    Order& o = orders[i];
+                    if (!o.valid)
+                        continue;
+                    if (!known || o.stamp != before) {
+                        o = Order();
+                        continue;
+                    }
+                    const int index = int(i);
+                    QVariant oldKey;
+                    if (!inserted)
+                        oldKey = indexes[i].keyField < 0 ? QVariant(qlonglong(id)) : oldKeys.at(i);
+                    if (!inserted && !removed) {
+                        QVariant newKey;
+                        if (!keyById(id, newKey, index)) {
+                            o = Order();
+                            continue;
+                        }
+                        if (compareInIndex(oldKey, id, newKey, id, collatedKey(index)) == 0)
+                            continue; // the key stayed: so did the place
+                    }
+                    if (!inserted) {
+                        const std::size_t at = locate(o.ids, index, oldKey, id);
+                        if (at < o.ids.size())
+                            o.ids.erase(at);
+                    }
+                    if (!removed)
+                        o.ids.insert(placeIn(o.ids, index, id), id);
+                }
+            }
+            // Exact when the counter moved by our own commit alone.
+            FileStamp after;
+            const bool ours =
+                known && stamp(after) && after.counter() == before.counter() + (wrote ? 1u : 0u);
+            for (auto& o : orders)
+                if (o.valid) {
+                    if (ours)
+                        o.stamp = after;
+                    else
+                        o = Order();
+                }
+        } catch (const StoreError&) {
+            for (auto& o : orders)
+                o = Order();
+        }
+        readOrdersAhead();
+    }
+
+    void dropOrders()
+    {
+        for (auto& o : orders)
+            o = Order();
+        if (loader)
+            loader->clear();
     }
 
     // --- state ------------------------------------------------------------------------------
@@ -498,6 +765,11 @@ struct Table::Impl
     void checkSchema();
     void releaseFile()
     {
+        // The loader's thread reads the header through lockFd: it goes first.
+        loader.reset();
+        ordersAhead = false;
+        for (auto& o : orders)
+            o = Order();
         ahead = Ahead();
         for (auto& x : indexes) {
             std::fill(std::begin(x.stmts), std::end(x.stmts), nullptr);
@@ -1003,6 +1275,11 @@ void Table::post()
     }
     const auto& fields = d->def->fields;
     qint64 id = 0;
+    FileStamp before;
+    const bool known = d->stamp(before);
+    d->adoptReadAhead(known, before);
+    const std::vector<QVariant> oldKeys =
+        d->state == State::Edit ? d->keysBeforeWrite(d->cur.id) : std::vector<QVariant>();
     if (d->state == State::Insert) {
         QByteArray cols, marks;
         for (const auto& f : fields) {
@@ -1054,6 +1331,7 @@ void Table::post()
     Row r;
     if (d->fetchById(id, r))
         d->cur = std::move(r);
+    d->ordersAfterWrite(known, before, true, id, inserted, false, oldKeys);
     d->buf.clear();
     d->modified = false;
     d->bof = d->eof = false;
@@ -1085,15 +1363,22 @@ void Table::remove()
         throw StoreError(QStringLiteral("Таблица %1 пуста: удалять нечего.").arg(d->file));
     if (beforeDelete)
         beforeDelete(*this);
+    FileStamp before;
+    const bool known = d->stamp(before);
+    d->adoptReadAhead(known, before);
+    const std::vector<QVariant> oldKeys = d->keysBeforeWrite(d->cur.id);
+    bool wrote;
     {
         StmtUse s(d->cache.get("DELETE" + d->from + " WHERE " + d->idExpr() + " = ?1"));
         sqlite3_bind_int64(s, 1, d->cur.id);
         int rc = sqlite3_step(s);
         if (rc != SQLITE_DONE)
             raise(d->db, rc, d->file);
+        wrote = sqlite3_changes(d->db) > 0;
     }
     d->invalidateCount();
     const qint64 removed = d->cur.id;
+    d->ordersAfterWrite(known, before, wrote, removed, false, true, oldKeys);
     // The next row becomes current, else the one before.
     Row r;
     if (!d->nextOf(d->cur, r)) {
@@ -1117,6 +1402,7 @@ void Table::emptyTable()
     // One statement, one transaction; the identity counter is kept.
     exec(d->db, QByteArray("DELETE" + d->from).constData(), d->file);
     d->invalidateCount();
+    d->dropOrders();
     d->cur = Row();
     d->bof = d->eof = true;
     emit rowsChanged();
@@ -1223,16 +1509,9 @@ int Table::fieldIndex(const QString& field) const
 
 std::vector<qint64> Table::identities() const
 {
-    std::vector<qint64> ids;
     if (!d->db)
-        return ids;
-    StmtUse s(d->cache.get("SELECT " + d->idExpr() + d->from + d->ix().orderBy));
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        ids.push_back(sqlite3_column_int64(s, 0));
-    if (rc != SQLITE_DONE)
-        raise(d->db, rc, d->file);
-    return ids;
+        return {};
+    return d->orderOf(d->active);
 }
 
 std::vector<std::pair<qint64, QStringList>> Table::rowTexts(const std::vector<qint64>& ids,
@@ -1277,6 +1556,7 @@ std::size_t Table::positionAmong(qint64 id, const std::vector<qint64>& ordered) 
         return 0;
     if (d->ix().keyField < 0)
         return std::size_t(std::lower_bound(ordered.begin(), ordered.end(), id) - ordered.begin());
+    ReadTransaction read(d->db);
     QVariant key;
     if (!d->keyById(id, key))
         return ordered.size();

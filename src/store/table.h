@@ -107,7 +107,10 @@ public:
     int fieldIndex(const QString& field) const;
 
     // --- for grids ------------------------------------------------------------------------
-    /// Every stored row identity in the active index's order (one walk of the index).
+    /// Every stored row identity in the active index's order: one walk of the index, or the
+    /// order kept from the last call while the file has not changed but for the table's own
+    /// one-row writes (put into it in place). Over many rows, the orders of the other named
+    /// indexes are then read ahead on a thread and connection of the table's own.
     std::vector<qint64> identities() const;
     /// The stored rows among `ids` (any number; 64 per statement), each as its identity and the
     /// texts of the fields at positions `fields` (as text() reads them). Rows that no longer

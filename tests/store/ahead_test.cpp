@@ -1,12 +1,15 @@
-// What the table keeps between reads: the rows a walk reads ahead, served while the file stays
-// as it was. Every case is checked against the order the file itself gives.
+// What the table keeps between reads: the rows a walk reads ahead, and each index's order that
+// grids read, kept while the file stays as it was and brought up to date by the table's own
+// writes. Every case is checked against the order the file itself gives.
 
 #include "storetest.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <sqlite3.h>
 #include <store/collation.h>
+#include <thread>
 
 using namespace store;
 using namespace storetest;
@@ -245,5 +248,148 @@ TEST_P(WalkInterrupted, goesOnAsTheFileStands)
 
 INSTANTIATE_TEST_SUITE_P(Order, WalkInterrupted, ::testing::ValuesIn(kInterruptions),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The orders kept for grids after a change: every index gives the file's order.
+struct Change
+{
+    const char* name;
+    std::function<void(Table& own, Table& other)> apply;
+};
+
+void PrintTo(const Change& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void rewrite(Table& t, qint64 id, const char* field, const QString& value)
+{
+    t.gotoBookmark({id});
+    t.edit();
+    t.setText(QLatin1String(field), value);
+    t.post();
+}
+
+// The row in the middle of the primary order.
+qint64 middle(Table& t)
+{
+    t.setIndex("");
+    t.findNearest("150");
+    return t.bookmark().id;
+}
+
+const Change kChanges[] = {
+    {"insertEqualKeys",
+     [](Table& t, Table&) { addOrder(t, 7, QDate(2024, 1, 5), QStringLiteral("ГУСЕВ"), "1.50"); }},
+    {"insertEmptyKeys", [](Table& t, Table&) { addOrder(t, 0, QDate()); }},
+    {"editNameCaseOnly", [](Table& t, Table&) { rewrite(t, middle(t), "Name_pol", "ZETA"); }},
+    {"editDateToNone", [](Table& t, Table&) { rewrite(t, middle(t), "Data", ""); }},
+    {"editAmount", [](Table& t, Table&) { rewrite(t, middle(t), "S", "0.01"); }},
+    {"editNoKey", [](Table& t, Table&) { rewrite(t, middle(t), "Naz", "Оплата"); }},
+    {"editWideIdentity",
+     [](Table& t, Table&) { rewrite(t, 5000000000, "Name_pol", QStringLiteral("Абаев")); }},
+    {"delete",
+     [](Table& t, Table&) {
+         t.gotoBookmark({middle(t)});
+         t.remove();
+     }},
+    {"deleteLast", // the wide identity first
+     [](Table& t, Table&) {
+         t.setIndex("");
+         t.last();
+         t.remove();
+     }},
+    {"otherInserts",
+     [](Table&, Table& o) { addOrder(o, 7, QDate(2024, 1, 5), QStringLiteral("гусев")); }},
+    {"otherEdits", [](Table& t, Table& o) { rewrite(o, middle(t), "Name_pol", "Абаев"); }},
+    {"otherDeletesThenOwnEdit",
+     [](Table& t, Table& o) {
+         const qint64 id = middle(t);
+         o.setIndex("");
+         o.findNearest(QString::number(id + 1));
+         o.remove();
+         rewrite(t, id, "Name_pol", QStringLiteral("Абаев"));
+     }},
+};
+
+class OrdersKept : public ::testing::TestWithParam<Change>
+{
+};
+
+TEST_P(OrdersKept, giveTheFileOrderAfterAChange)
+{
+    DataDir data;
+    File file(data);
+    file.fill(300);
+    auto own = data.open(TableId::Plat);
+    auto other = data.open(TableId::Plat);
+    for (const auto& x : kIndexes) { // as a grid switching through them reads them
+        own->setIndex(x.index);
+        ASSERT_EQ(own->identities(), file.order(x.orderBy));
+    }
+    for (int round = 0; round < 2; ++round) {
+        GetParam().apply(*own, *other);
+        for (const auto& x : kIndexes) {
+            own->setIndex(x.index);
+            EXPECT_EQ(own->identities(), file.order(x.orderBy)) << ::testing::PrintToString(x);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, OrdersKept, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Over many rows the orders of the other indexes are read ahead on a thread of their own;
+// whatever it has done when the grid asks, the grid gets the file's order.
+TEST(ModelOrders, readAheadOnAThreadGiveTheFileOrder)
+{
+    DataDir data;
+    File file(data);
+    file.fill(30000);
+    auto own = data.open(TableId::Plat);
+    auto other = data.open(TableId::Plat);
+    // From the last index: one read ahead is asked for first.
+    auto check = [&] {
+        for (auto x = std::rbegin(kIndexes); x != std::rend(kIndexes); ++x) {
+            own->setIndex(x->index);
+            EXPECT_EQ(own->identities(), file.order(x->orderBy)) << ::testing::PrintToString(*x);
+        }
+    };
+    // The grid reads its order by date; the others are read meanwhile (in milliseconds).
+    auto readAhead = [&] {
+        own->setIndex("pl_data");
+        own->identities();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    own->setIndex("pl_data");
+    own->identities();
+    addOrder(*own, 7, QDate(2024, 1, 5), QStringLiteral("Гусев")); // while they are read
+    check();
+
+    // Read ahead, then another program writes: what was read is of no use any more, neither
+    // for this table's next write nor for the grid.
+    own->close();
+    own->open();
+    readAhead();
+    addOrder(*other, 8, QDate(2024, 1, 6), QStringLiteral("гусев"));
+    addOrder(*own, 9, QDate(2024, 1, 7), QStringLiteral("Гусев"));
+    check();
+    addOrder(*other, 10, QDate(2024, 1, 8), QStringLiteral("Гусев"));
+    readAhead();
+    addOrder(*other, 11, QDate(2024, 1, 9), QStringLiteral("Абаев"));
+    check();
+
+    // Read ahead and still exact: taken, and kept up to date by the table's own writes.
+    addOrder(*other, 12, QDate(2024, 1, 10), QStringLiteral("Гусев"));
+    readAhead();
+    rewrite(*own, middle(*own), "Name_pol", QStringLiteral("Яшин"));
+    own->gotoBookmark({middle(*own) + 1});
+    own->remove();
+    check();
+
+    addOrder(*other, 13, QDate(2024, 1, 11), QStringLiteral("Гусев"));
+    own->identities();
+    own->close(); // with reads under way
+    EXPECT_TRUE(own->identities().empty());
+}
 
 } // namespace
