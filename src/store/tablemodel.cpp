@@ -8,8 +8,8 @@ namespace store {
 
 namespace {
 
-constexpr int kWindow = 64;        // rows read together
-constexpr int kCachedWindows = 64; // windows kept (4096 rows)
+constexpr int kWindow = 16;         // rows read together (about one screen)
+constexpr int kCachedWindows = 256; // windows kept (4096 rows)
 
 struct Window
 {
