@@ -32,7 +32,7 @@ struct KindEntry;
 /// payment demand (7, "p6", TableTreb) or payment demand-order (8, "p7", TableTrebPor).
 ///
 /// One class serves the three kinds: the controls, their names, hints, Tab order, exit checks,
-/// pick buttons and messages come from the field tables in docpage.cpp. Every control carries
+/// pick buttons and messages come from the tables in pagetables.h. Every control carries
 /// its name as objectName (DBEdit4, DBComboBox1, Button4, ...) and its hint as status tip.
 ///
 /// The constructor installs the AfterInsert, AfterEdit and BeforeDelete handlers of the page's

@@ -834,6 +834,25 @@ private slots:
         QVERIFY(td->dialogs.shown.isEmpty());
     }
 
+    void deleteAllWhileAnotherProgramLocksFileReportsOnce()
+    {
+        // A program that locks the file itself (a transaction left open) rather than holding it
+        // as this program does: neither the exclusive open nor the shared reopen gets through.
+        addDoc(1, {{"N_pp", 1}});
+        addDoc(1, {{"N_pp", 2}});
+        show(1);
+        {
+            RawFile other(table(1)->filePath());
+            other.exec("BEGIN EXCLUSIVE");
+            QVERIFY(!run(&docs::DocPage::delallExecute));
+            QCOMPARE(td->dialogs.shown.size(), 2);
+            QCOMPARE(td->dialogs.shown[1].kind, Shown::Error);
+            QVERIFY(td->dialogs.shown[1].text.contains(u"Plat.db"));
+            other.exec("ROLLBACK");
+        }
+        QCOMPARE(storedRows(1).size(), 2);
+    }
+
     // --- picks ------------------------------------------------------------------------------
 
     void pickRecipient_data()
