@@ -3,6 +3,7 @@
 #include "collation.h"
 #include "ddl.h"
 #include "errors.h"
+#include "replacement.h"
 #include "sqlite.h"
 #include "table.h"
 
@@ -110,6 +111,29 @@ std::vector<TableDef> makeTables()
                  "pol_name"});
 
     t.push_back({"Nazn.db", "Nazn", {{"Pr_naz", FT::Text, 250}}, "Pr_naz", {}, ""});
+
+    // One row a BIK, as the Bank of Russia's directory lists it. Ks is the account a payment
+    // document names: the active correspondent account, for a treasury its single treasury
+    // account. Rstr holds the restriction codes separated by blanks, Rstr_date the earliest of
+    // their dates; Date_out is when a deleted participant left; Ed_date the directory's date.
+    t.push_back({"Banks.db",
+                 "Banks",
+                 {{"BIK", FT::Text, 9},
+                  {"NameP", FT::Text, 160},
+                  {"Tnp", FT::Text, 10},
+                  {"Nnp", FT::Text, 40},
+                  {"Ks", FT::Text, 20},
+                  {"PtType", FT::Text, 2},
+                  {"Status", FT::Text, 4},
+                  {"Date_in", FT::Date},
+                  {"Date_out", FT::Date},
+                  {"Rstr", FT::Text, 100},
+                  {"Rstr_date", FT::Date},
+                  {"Ed_date", FT::Date}},
+                 "BIK",
+                 {},
+                 "",
+                 true});
     return t;
 }
 
@@ -225,13 +249,22 @@ void createDataFiles(const QString& dir)
     QFileInfo di(dir);
     if (!di.isDir())
         throw StoreError(QStringLiteral("Папка %1 не найдена.").arg(QDir::toNativeSeparators(dir)));
+    // A folder made before the optional tables existed gets just those.
+    bool onlyOptional = true;
+    for (const auto& def : allTables())
+        if (!def.optional && !QFileInfo::exists(QDir(dir).filePath(QString::fromLatin1(def.file))))
+            onlyOptional = false;
     for (const auto& def : allTables()) {
+        if (onlyOptional && !def.optional)
+            continue;
         const QString path = QDir(dir).filePath(QString::fromLatin1(def.file));
         if (QFileInfo::exists(path))
             throw StoreError(
                 QStringLiteral("Файл %1 уже существует.").arg(QDir::toNativeSeparators(path)));
     }
     for (const auto& def : allTables()) {
+        if (onlyOptional && !def.optional)
+            continue;
         const QString file = QString::fromLatin1(def.file);
         const QString path = QDir(dir).filePath(file);
         sqlite3* db = nullptr;
@@ -288,6 +321,34 @@ const Bank kBanks[] = {
     {"ПАО «Банк Северный», г. Москва", "044525101", "30101810000000000101"},
     {"АО «Волжский кредит», г. Самара", "043601207", "30101810000000000207"},
     {"ПАО «Уральский расчётный банк», г. Екатеринбург", "046577314", "30101810000000000314"},
+};
+
+// The BIK directory of the demo: the banks above as the directory lists them, with a treasury,
+// a deleted and a restricted participant to try the warnings with.
+struct DirectoryBank
+{
+    const char* bik;
+    const char* name;
+    const char* nnp;
+    const char* ptType;
+    const char* account; ///< keyed below; "" none
+    bool treasury;
+    const char* deleted;    ///< date it left, "" active
+    const char* restricted; ///< "CODE date", "" none
+};
+
+const DirectoryBank kDirectory[] = {
+    {"044525101", "ПАО «Банк Северный»", "Москва", "20", "30101810000000000101", false, "", ""},
+    {"043601207", "АО «Волжский кредит»", "Самара", "20", "30101810000000000207", false, "", ""},
+    {"046577314", "ПАО «Уральский расчётный банк»", "Екатеринбург", "20", "30101810000000000314",
+     false, "", ""},
+    {"044525122", "Филиал «Столичный» ПАО «Уральский расчётный банк»", "Москва", "30",
+     "30101810000000000122", false, "", ""},
+    {"013601205", "ОТДЕЛЕНИЕ САМАРА БАНКА РОССИИ//УФК по Самарской области", "Самара", "52",
+     "40102810545370000036", true, "", ""},
+    {"044525777", "АО «Прежний банк»", "Москва", "20", "", false, "2026-03-02", ""},
+    {"046577555", "ООО «Банк Исетский»", "Екатеринбург", "20", "30101810000000000555", false, "",
+     "LWRS 2026-11-20"},
 };
 
 void post(Table& t, std::initializer_list<std::pair<const char*, QString>> values)
@@ -375,6 +436,26 @@ void addDemoRows(const QString& dir)
     for (const char* p : purposes)
         post(nazn, {{"Pr_naz", QString::fromUtf8(p)}});
     nazn.close();
+
+    if (!QFileInfo::exists(QDir(dir).filePath(QLatin1String(tableDef(TableId::Banks).file))))
+        return;
+    Replacement banks(dir, TableId::Banks, 3000);
+    const QDate edDate(2026, 12, 18);
+    for (const auto& b : kDirectory) {
+        const QString account = !*b.account ? QString()
+                                : b.treasury ? QString::fromLatin1(b.account)
+                                             : keyedCorr(b.bik, b.account);
+        const QStringList restriction = QString::fromLatin1(b.restricted).split(u' ');
+        const bool restricted = restriction.size() == 2;
+        banks.add({QString::fromLatin1(b.bik), QString::fromUtf8(b.name), QStringLiteral("г"),
+                   QString::fromUtf8(b.nnp), account, QString::fromLatin1(b.ptType),
+                   QString::fromLatin1(*b.deleted ? "PSDL" : "PSAC"), QDate(2018, 1, 1),
+                   QDate::fromString(QString::fromLatin1(b.deleted), Qt::ISODate),
+                   restricted ? restriction[0] : QString(),
+                   restricted ? QDate::fromString(restriction[1], Qt::ISODate) : QDate(),
+                   edDate});
+    }
+    banks.commit();
 }
 
 } // namespace store

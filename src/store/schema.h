@@ -37,6 +37,8 @@ struct TableDef
     const char* primaryKey;  ///< field of the primary index ("N", "Kk", "Pr_naz")
     std::vector<IndexDef> indexes; ///< the named secondary indexes
     const char* initialIndex;      ///< index set when the table is opened; "" = primary
+    /// The program starts without it; only what needs it is then unavailable.
+    bool optional = false;
 };
 
 enum class TableId
@@ -46,22 +48,26 @@ enum class TableId
     PlatTrebPor, ///< Plat_TrebPor.db, payment demand-orders
     Firma,       ///< Firma.db, payers
     Pol,         ///< Pol.db, recipients
-    Nazn         ///< Nazn.db, purpose examples
+    Nazn,        ///< Nazn.db, purpose examples
+    Banks        ///< Banks.db, the BIK directory (optional)
 };
 
-/// The six tables, declared once; creation, opening and checking all read this.
+/// The seven tables (the six of the documents and directories, then the optional BIK
+/// directory), declared once; creation, opening and checking all read this.
 const std::vector<TableDef>& allTables();
 const TableDef& tableDef(TableId id);
 
 /// Field of `def` whose name matches `name` without regard to case, or nullptr.
 const FieldDef* findField(const TableDef& def, const QString& name);
 
-/// Creates the six empty table files in `dir` (which must exist). An existing file is never
-/// touched: it raises StoreError. Used by the kvital-mkdata tool and by tests only; the program
+/// Creates the seven empty table files in `dir` (which must exist). An existing file is never
+/// touched: it raises StoreError, except that a folder holding every required table but not an
+/// optional one gets only the optional ones. Used by the kvital-mkdata tool and by tests only; the program
 /// itself never creates a table.
 void createDataFiles(const QString& dir);
 
-/// Adds a few payers, recipients and purpose examples to the files in `dir`.
+/// Adds a few payers, recipients and purpose examples to the files in `dir`, and a small BIK
+/// directory of their banks when Banks.db is there.
 void addDemoRows(const QString& dir);
 
 } // namespace store
