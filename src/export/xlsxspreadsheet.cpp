@@ -51,6 +51,41 @@ struct StreamedRow
 };
 using Batch = std::vector<StreamedRow>;
 
+bool isHex(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+/// The text as the file's strings hold it. A reader turns "_xHHHH_" into the character with that
+/// code, so an underscore that starts such a sequence in the text itself is written as its own
+/// escape "_x005F_"; a NUL, which the writer's C strings cannot carry, is written as "_x0000_".
+/// The other control characters the writer escapes itself.
+QByteArray cellText(const QString& text)
+{
+    const auto needsEscape = [&](qsizetype i) {
+        return text.at(i) == u'_' && i + 6 < text.size() && text.at(i + 1) == u'x' &&
+               isHex(text.at(i + 2)) && isHex(text.at(i + 3)) && isHex(text.at(i + 4)) &&
+               isHex(text.at(i + 5)) && text.at(i + 6) == u'_';
+    };
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) != QChar(0) && !needsEscape(i))
+        ++i;
+    if (i == text.size())
+        return text.toUtf8();
+    QString out = text.left(i);
+    out.reserve(text.size() + 14);
+    for (; i < text.size(); ++i) {
+        if (text.at(i) == QChar(0))
+            out += QLatin1String("_x0000_");
+        else if (needsEscape(i))
+            out += QLatin1String("_x005F_");
+        else
+            out += text.at(i);
+    }
+    return out.toUtf8();
+}
+
 std::string cellError(int row, int column, lxw_error err)
 {
     if (err == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
@@ -191,7 +226,7 @@ private:
                     err = worksheet_write_blank(ws_, row, col, f);
                 break;
             case Cell::Kind::Text:
-                utf8_ = c.text.toUtf8();
+                utf8_ = cellText(c.text);
                 err = worksheet_write_string(ws_, row, col, utf8_.constData(), f);
                 break;
             case Cell::Kind::Number:

@@ -129,6 +129,10 @@ void XlsxSpreadsheetTest::cellsReadBack()
         s.setDate(2, 6, QDate(1899, 12, 31)); // before the sheet's first date
         s.setDate(2, 7, QDate(1900, 1, 1));
         s.setDate(2, 8, QDate(2000, 2, 29));
+        // Texts that read like the file's own escapes, and a NUL inside a text.
+        s.setText(2, 9, "код_x0041_конец");
+        s.setText(2, 10, "_x005F_ и _X00e9_ и _x12_ и _x0041");
+        s.setText(2, 11, QString("до") + QChar(0) + "после");
         // Rows further down, then back up within the window, as the payer sheet does.
         s.setText(40, 1, "сорок");
         s.setText(30, 2, "тридцать");
@@ -163,6 +167,9 @@ void XlsxSpreadsheetTest::cellsReadBack()
         {2, 6, "str", "31.12.1899", "General"},
         {2, 7, "date", "1900-01-01", "dd.mm.yyyy"},
         {2, 8, "date", "2000-02-29", "dd.mm.yyyy"},
+        {2, 9, "str", "код_x0041_конец", "General"},
+        {2, 10, "str", "_x005F_ и _X00e9_ и _x12_ и _x0041", "General"},
+        {2, 11, "str", QString("до") + QChar(0) + "после", "General"},
         {40, 1, "str", "сорок", "General"},
         {30, 2, "str", "тридцать", "General"},
         {25, 3, "none", QVariant(), "@"},
