@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <store/errors.h>
 #include <store/schema.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,6 +29,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString dir = args.first();
+    // The tables hold the firm's payments: the folder made here is the user's alone (0700) and
+    // so is each table (0600); SQLite gives the files it makes beside a table the table's mode.
+    ::umask(077);
     if (!QDir().mkpath(dir)) {
         say(QStringLiteral("Не удалось создать папку %1.").arg(QDir::toNativeSeparators(dir)));
         return 1;

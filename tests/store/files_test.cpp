@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 #include <store/collation.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -363,8 +364,14 @@ TEST(Files, mkdataMakesTheSixTablesAndDemoDirectories)
     QTemporaryDir tmp;
     const QString dir = tmp.filePath("Data");
     EXPECT_EQ(QProcess::execute(QString::fromLocal8Bit(tool), {dir, "--demo"}), 0);
+    // The firm's payments are the user's own: the folder and the tables are closed to others.
+    const auto mode = [](const QString& path) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(dir), 0700);
     for (const auto& def : allTables())
-        EXPECT_TRUE(QFileInfo::exists(QDir(dir).filePath(QLatin1String(def.file)))) << def.file;
+        EXPECT_EQ(mode(QDir(dir).filePath(QLatin1String(def.file))), 0600) << def.file;
     Table pol(TableId::Pol);
     pol.setDirectory(dir);
     pol.open();
@@ -375,6 +382,13 @@ TEST(Files, mkdataMakesTheSixTablesAndDemoDirectories)
     EXPECT_GE(firma.recordCount(), 2);
     for (firma.first(); !firma.eof(); firma.next())
         EXPECT_EQ(firma.text("BIK_pl").size(), 9);
+    // The files SQLite makes beside a table while it writes take the table's mode.
+    pol.first();
+    pol.edit();
+    pol.setText("Prim", QStringLiteral("другое"));
+    pol.post();
+    for (const QString& f : QDir(dir).entryList(QDir::Files))
+        EXPECT_EQ(mode(QDir(dir).filePath(f)), 0600) << f.toStdString();
     // A second run refuses to touch the files.
     QProcess again;
     again.start(QString::fromLocal8Bit(tool), {dir});
