@@ -233,7 +233,7 @@ struct BusyCursor
 
 ExportCommand::ExportCommand(ui::AppContext& ctx, QWidget* window)
     : ExportCommand(ctx, window, [&ctx]() -> std::unique_ptr<Spreadsheet> {
-          return std::make_unique<XlsxSpreadsheet>(XlsxSpreadsheet::defaultDirectory(),
+          return std::make_unique<XlsxSpreadsheet>(XlsxSpreadsheet::defaultDirectories(),
                                                    *ctx.launcher);
       })
 {
@@ -246,19 +246,26 @@ ExportCommand::ExportCommand(ui::AppContext& ctx, QWidget* window, SpreadsheetSt
 
 void ExportCommand::konExExecute(int pageMode, bool rb1Checked, bool rb2Checked)
 {
-    if (!run(pageMode, rb1Checked, rb2Checked))
+    QString why;
+    if (run(pageMode, rb1Checked, rb2Checked, why))
+        return;
+    if (why.isEmpty())
         ctx_.dialogs->error(kNotStarted);
+    else
+        ctx_.dialogs->error(kNotStarted, why);
 }
 
-bool ExportCommand::run(int pageMode, bool rb1Checked, bool rb2Checked)
+bool ExportCommand::run(int pageMode, bool rb1Checked, bool rb2Checked, QString& why)
 {
     BusyCursor busy;
 
+    // The fixed message says that the export failed; the reason goes under it.
     std::unique_ptr<Spreadsheet> sheet;
     try {
         sheet = start_();
-    } catch (const std::exception&) {
-        return false; // any reason at all: the fixed message says it
+    } catch (const std::exception& e) {
+        why = QString::fromUtf8(e.what());
+        return false;
     }
     if (!sheet)
         return false;
@@ -266,7 +273,8 @@ bool ExportCommand::run(int pageMode, bool rb1Checked, bool rb2Checked)
     sheet->setVisible(true);
     try {
         sheet->newWorkbook();
-    } catch (const SpreadsheetUnavailable&) {
+    } catch (const SpreadsheetUnavailable& e) {
+        why = QString::fromUtf8(e.what());
         return false;
     }
 
@@ -295,7 +303,8 @@ bool ExportCommand::run(int pageMode, bool rb1Checked, bool rb2Checked)
 
     try {
         sheet->release();
-    } catch (const SpreadsheetUnavailable&) {
+    } catch (const SpreadsheetUnavailable& e) {
+        why = QString::fromUtf8(e.what());
         return false;
     }
     return true;

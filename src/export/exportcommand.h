@@ -16,13 +16,14 @@ namespace exporting {
 /// the new workbook empty. A table sheet leaves its table on the last row.
 ///
 /// When no spreadsheet starts, no workbook can be made or the result cannot be shown, the user
-/// sees the error box "Excel не стартовал." and nothing else happens. Any other failure (a table
+/// sees the error box "Excel не стартовал." with the reason as its detailed text, and nothing
+/// else happens. Any other failure (a table
 /// that cannot be read, a cell the sheet refuses) raises and reaches the handler's guard.
 class ExportCommand
 {
 public:
-    /// Writes xlsx files into the user's documents folder (the temporary folder when there is
-    /// none) and opens each in the desktop's application through `ctx.launcher`.
+    /// Writes xlsx files into the user's documents folder (the temporary folder when that cannot
+    /// take the file) and opens each in the desktop's application through `ctx.launcher`.
     ExportCommand(ui::AppContext& ctx, QWidget* window);
     /// As above, with the spreadsheet that `start` makes.
     ExportCommand(ui::AppContext& ctx, QWidget* window, SpreadsheetStarter start);
@@ -32,7 +33,7 @@ public:
     void konExExecute(int pageMode, bool rb1Checked, bool rb2Checked);
 
 private:
-    bool run(int pageMode, bool rb1Checked, bool rb2Checked);
+    bool run(int pageMode, bool rb1Checked, bool rb2Checked, QString& why);
 
     ui::AppContext& ctx_;
     [[maybe_unused]] QWidget* window_; // the window the command runs for

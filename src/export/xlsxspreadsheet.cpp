@@ -259,7 +259,7 @@ private:
 
 struct XlsxSpreadsheet::Impl
 {
-    QString directory;
+    QStringList directories;
     ui::Launcher& launcher;
     bool visible = false;
 
@@ -274,7 +274,7 @@ struct XlsxSpreadsheet::Impl
     int latestRow = 0;
     Batch batch;
 
-    Impl(QString dir, ui::Launcher& l) : directory(std::move(dir)), launcher(l) {}
+    Impl(QStringList dirs, ui::Launcher& l) : directories(std::move(dirs)), launcher(l) {}
 
     void discard()
     {
@@ -333,8 +333,13 @@ struct XlsxSpreadsheet::Impl
     }
 };
 
-XlsxSpreadsheet::XlsxSpreadsheet(QString directory, ui::Launcher& launcher)
-    : d(std::make_unique<Impl>(std::move(directory), launcher))
+XlsxSpreadsheet::XlsxSpreadsheet(QStringList directories, ui::Launcher& launcher)
+    : d(std::make_unique<Impl>(std::move(directories), launcher))
+{
+}
+
+XlsxSpreadsheet::XlsxSpreadsheet(const QString& directory, ui::Launcher& launcher)
+    : XlsxSpreadsheet(QStringList{directory}, launcher)
 {
 }
 
@@ -343,12 +348,15 @@ XlsxSpreadsheet::~XlsxSpreadsheet()
     d->discard();
 }
 
-QString XlsxSpreadsheet::defaultDirectory()
+QStringList XlsxSpreadsheet::defaultDirectories()
 {
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!docs.isEmpty() && QDir(docs).exists())
-        return docs;
-    return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    QStringList dirs;
+    for (auto location : {QStandardPaths::DocumentsLocation, QStandardPaths::TempLocation}) {
+        const QString dir = QStandardPaths::writableLocation(location);
+        if (!dir.isEmpty() && !dirs.contains(dir))
+            dirs << dir;
+    }
+    return dirs;
 }
 
 QString XlsxSpreadsheet::filePath() const
@@ -365,18 +373,34 @@ void XlsxSpreadsheet::newWorkbook()
 {
     if (d->workbook)
         throw std::logic_error("spreadsheet: one workbook only");
-    if (!QDir(d->directory).exists())
-        throw SpreadsheetUnavailable(
-            QStringLiteral("Папка %1 не существует.").arg(d->directory).toStdString());
-
     // A new file under a unique name, created exclusively with mode 0600; libxlsxwriter then
-    // writes into it at close.
-    QTemporaryFile file(QDir(d->directory).filePath(QStringLiteral("Квиталь-XXXXXX.xlsx")));
-    file.setAutoRemove(false);
-    if (!file.open())
-        throw SpreadsheetUnavailable(file.errorString().toStdString());
-    d->path = file.fileName();
-    file.close();
+    // writes into it at close. A folder that is missing or refuses the file gives way to the
+    // next one.
+    QStringList refusals;
+    std::unique_ptr<QTemporaryFile> file;
+    for (const QString& dir : d->directories) {
+        const QString shown = QDir::toNativeSeparators(dir);
+        if (!QDir(dir).exists()) {
+            refusals << QStringLiteral("Папка %1 не существует.").arg(shown);
+            continue;
+        }
+        auto candidate = std::make_unique<QTemporaryFile>(
+            QDir(dir).filePath(QStringLiteral("Квиталь-XXXXXX.xlsx")));
+        candidate->setAutoRemove(false);
+        if (candidate->open()) {
+            file = std::move(candidate);
+            break;
+        }
+        refusals << QStringLiteral("В папке %1 файл не создан: %2")
+                        .arg(shown, candidate->errorString());
+    }
+    if (!file) {
+        if (refusals.isEmpty())
+            refusals << QStringLiteral("Нет папки для файла.");
+        throw SpreadsheetUnavailable(refusals.join(QLatin1Char('\n')).toStdString());
+    }
+    d->path = file->fileName();
+    file->close();
     QFile::setPermissions(d->path, QFile::ReadOwner | QFile::WriteOwner);
 
     // Constant memory: each row goes to a temporary file as soon as a later row is written.
@@ -386,14 +410,15 @@ void XlsxSpreadsheet::newWorkbook()
     d->workbook = workbook_new_opt(encoded.constData(), &options);
     if (!d->workbook) {
         QFile::remove(d->path);
-        throw SpreadsheetUnavailable("workbook_new_opt failed");
+        throw SpreadsheetUnavailable(
+            QStringLiteral("Книга в файле %1 не начата.").arg(d->path).toStdString());
     }
     d->sheet = workbook_add_worksheet(d->workbook, nullptr);
     lxw_format* text = workbook_add_format(d->workbook);
     lxw_format* date = workbook_add_format(d->workbook);
     if (!d->sheet || !text || !date) {
         d->discard();
-        throw SpreadsheetUnavailable("workbook_add_worksheet failed");
+        throw SpreadsheetUnavailable("Лист книги не создан.");
     }
     format_set_num_format(text, "@");
     format_set_num_format(date, "dd.mm.yyyy");
@@ -469,11 +494,16 @@ void XlsxSpreadsheet::release()
     d->workbook = nullptr;
     if (err != LXW_NO_ERROR) {
         QFile::remove(d->path);
-        throw SpreadsheetUnavailable(std::string("workbook_close: ") + lxw_strerror(err));
+        throw SpreadsheetUnavailable(QStringLiteral("Файл %1 не записан: %2")
+                                         .arg(d->path, QString::fromUtf8(lxw_strerror(err)))
+                                         .toStdString());
     }
     if (d->visible && !d->launcher.open(d->path)) {
         QFile::remove(d->path);
-        throw SpreadsheetUnavailable("no application opens " + d->path.toStdString());
+        QString why = d->launcher.failure();
+        if (why.isEmpty())
+            why = QStringLiteral("Файл %1 не открыт ни одной программой.").arg(d->path);
+        throw SpreadsheetUnavailable(why.toStdString());
     }
 }
 

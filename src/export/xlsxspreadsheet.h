@@ -3,6 +3,7 @@
 #include "spreadsheet.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace ui {
@@ -15,11 +16,13 @@ namespace exporting {
 /// for such files.
 ///
 /// newWorkbook creates a new private file (mode 0600) under a unique name "Квиталь-XXXXXX.xlsx"
-/// in `directory`; an existing file is never overwritten. The cells keep their values and kinds
+/// in the first of `directories` where it can be made; an existing file is never overwritten.
+/// When none takes it, SpreadsheetUnavailable says for each folder why. The cells keep their values and kinds
 /// (text, number, date with a date format), the number format "@" and the final selection. A date
 /// before 1900 or after 9999, which the file format cannot hold as a date, is written as the text
 /// "dd.MM.yyyy". The file is written on release and then opened through the launcher, when the
-/// spreadsheet was made visible; if no application opens it, the file is removed.
+/// spreadsheet was made visible; if no application opens it, the file is removed and
+/// SpreadsheetUnavailable carries the launcher's reason.
 ///
 /// Rows stream to the file once the sheet has moved 16 rows past them, so memory stays flat
 /// however long the table; a cell more than 16 rows above the latest one written raises. A
@@ -28,11 +31,12 @@ namespace exporting {
 class XlsxSpreadsheet : public Spreadsheet
 {
 public:
-    XlsxSpreadsheet(QString directory, ui::Launcher& launcher);
+    XlsxSpreadsheet(QStringList directories, ui::Launcher& launcher);
+    XlsxSpreadsheet(const QString& directory, ui::Launcher& launcher);
     ~XlsxSpreadsheet() override;
 
-    /// The user's documents folder when it exists, else the temporary folder.
-    static QString defaultDirectory();
+    /// The user's documents folder, then the temporary folder.
+    static QStringList defaultDirectories();
 
     /// The workbook's file, once newWorkbook has made it.
     QString filePath() const;

@@ -1,19 +1,38 @@
 #include "realseams.h"
 
-#include <QDesktopServices>
+#include <QApplication>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
-#include <QUrl>
+#include <QProcess>
+#include <QSpacerItem>
+#include <QTimer>
 
 namespace ui {
 
 namespace {
 
+// Room beside a title for the window system's icon and buttons.
+constexpr int kTitleBarRoom = 140;
+
 QMessageBox::StandardButton ask(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                 const QString& text, QMessageBox::StandardButtons buttons,
-                                QMessageBox::StandardButton defaultButton)
+                                QMessageBox::StandardButton defaultButton,
+                                const QString& details = {})
 {
     QMessageBox box(icon, caption, text, buttons, parent);
     box.setDefaultButton(defaultButton);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
+    // A box as narrow as a short question would cut its title: it is made wide enough for the
+    // whole title (in a bold face, as title bars mostly draw it).
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(caption) + kTitleBarRoom;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -25,6 +44,12 @@ void MessageBoxDialogs::error(const QString& text)
 {
     ask(parent_, QMessageBox::Critical, QStringLiteral("Ошибка"), text, QMessageBox::Ok,
         QMessageBox::Ok);
+}
+
+void MessageBoxDialogs::error(const QString& text, const QString& details)
+{
+    ask(parent_, QMessageBox::Critical, QStringLiteral("Ошибка"), text, QMessageBox::Ok,
+        QMessageBox::Ok, details);
 }
 
 void MessageBoxDialogs::warning(const QString& text)
@@ -56,9 +81,63 @@ QDate SystemClock::today() const
     return QDate::currentDate();
 }
 
+DesktopLauncher::DesktopLauncher(QString program, int waitMs)
+    : program_(std::move(program)), waitMs_(waitMs)
+{
+}
+
 bool DesktopLauncher::open(const QString& filePath)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(filePath));
+    failure_.clear();
+    // The opener runs without a shell, the file as its one argument. Its exit status tells
+    // whether an application took the file; it is waited for a short while, with the window
+    // repainted meanwhile but no command of the user's taken. An opener that still runs then
+    // runs the application itself and is left to it.
+    auto* process = new QProcess(qApp);
+    process->setProgram(program_);
+    process->setArguments({filePath});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->start();
+    if (!process->waitForStarted(waitMs_)) {
+        failure_ = QStringLiteral("Программа %1 не запущена: %2")
+                       .arg(program_, process->errorString());
+        delete process;
+        return false;
+    }
+
+    QEventLoop loop;
+    QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(waitMs_, &loop, &QEventLoop::quit);
+    if (process->state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    if (process->state() != QProcess::NotRunning) {
+        // Still running: the application has the file. The process object goes with it.
+        QObject::connect(process, &QProcess::readyReadStandardError, process,
+                         [process] { process->readAllStandardError(); });
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return true;
+    }
+    const bool ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    if (!ok) {
+        const QString said =
+            QString::fromLocal8Bit(process->readAllStandardError()).trimmed().left(400);
+        failure_ = process->exitStatus() == QProcess::NormalExit
+                       ? QStringLiteral("Программа %1 завершилась с кодом %2.")
+                             .arg(program_)
+                             .arg(process->exitCode())
+                       : QStringLiteral("Программа %1 завершилась аварийно.").arg(program_);
+        if (!said.isEmpty())
+            failure_ += QLatin1Char('\n') + said;
+    }
+    process->deleteLater();
+    return ok;
+}
+
+QString DesktopLauncher::failure() const
+{
+    return failure_;
 }
 
 } // namespace ui

@@ -3,6 +3,7 @@
 #include "seams.h"
 
 #include <QPointer>
+#include <QString>
 
 namespace ui {
 
@@ -12,6 +13,7 @@ class MessageBoxDialogs : public Dialogs
 public:
     explicit MessageBoxDialogs(QWidget* parent = nullptr);
     void error(const QString& text) override;
+    void error(const QString& text, const QString& details) override;
     void warning(const QString& text) override;
     void information(const QString& text) override;
     bool question(const QString& text) override;
@@ -28,11 +30,20 @@ public:
     QDate today() const override;
 };
 
-/// Opens a file in the desktop's viewer for its type (QDesktopServices).
+/// Opens a file in the desktop's viewer for its type through the desktop's opener (xdg-open),
+/// and tells from the opener's exit status whether an application took it. The opener is
+/// waited for at most `waitMs`; one that runs longer has started the application.
 class DesktopLauncher : public Launcher
 {
 public:
+    explicit DesktopLauncher(QString program = QStringLiteral("xdg-open"), int waitMs = 3000);
     bool open(const QString& filePath) override;
+    QString failure() const override;
+
+private:
+    QString program_;
+    int waitMs_;
+    QString failure_;
 };
 
 } // namespace ui

@@ -13,6 +13,12 @@ class Dialogs
 public:
     virtual ~Dialogs() = default;
     virtual void error(const QString& text) = 0;       ///< error icon, OK (also the standard error box)
+    /// The error box with the reason behind it as the box's detailed text.
+    virtual void error(const QString& text, const QString& details)
+    {
+        (void)details;
+        error(text);
+    }
     virtual void warning(const QString& text) = 0;     ///< warning icon, OK
     virtual void information(const QString& text) = 0; ///< information icon, OK
     virtual bool question(const QString& text) = 0;    ///< question icon, Yes/No; true on Yes only
@@ -27,13 +33,15 @@ public:
     virtual QDate today() const = 0;
 };
 
-/// Opens files in the desktop's viewers (help page, spreadsheet). Not waited for.
+/// Opens files in the desktop's viewers (help page, spreadsheet).
 class Launcher
 {
 public:
     virtual ~Launcher() = default;
-    /// Returns false when nothing could be started.
+    /// Returns false when no application could be started for the file; failure() then says why.
     virtual bool open(const QString& filePath) = 0;
+    /// Why the last open() failed, in Russian; empty when it did not.
+    virtual QString failure() const { return {}; }
 };
 
 /// The directory group a document pick button fills.

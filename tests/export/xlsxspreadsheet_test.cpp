@@ -66,6 +66,7 @@ private slots:
     void notHandedOver_data();
     void notHandedOver();
     void refusedCellLeavesNoFile();
+    void folderRefusingTheFileGivesWay();
 
 private:
     // The sheet as openpyxl reads it; skips the test when openpyxl cannot be run.
@@ -290,12 +291,16 @@ void XlsxSpreadsheetTest::notHandedOver()
     QTemporaryDir out;
     const QString dir = noDirectory ? out.filePath("missing") : out.path();
     data.launcher.result = !noApplication;
+    data.launcher.why = "Программа xdg-open завершилась с кодом 3.";
 
     ExportCommand cmd(data.context, nullptr, [&]() -> std::unique_ptr<exporting::Spreadsheet> {
         return std::make_unique<XlsxSpreadsheet>(dir, data.launcher);
     });
     cmd.konExExecute(1, false, false);
     QCOMPARE(data.dialogs.texts(), QStringList{kNotStarted});
+    // The reason stands under the message.
+    const QString details = data.dialogs.shown.first().details;
+    QVERIFY2(details.contains(noApplication ? data.launcher.why : dir), qPrintable(details));
     QCOMPARE(data.launcher.opened.size(), noApplication ? 1 : 0);
     QVERIFY(filesIn(out.path()).isEmpty()); // nothing left behind
     QVERIFY(!QApplication::overrideCursor());
@@ -320,6 +325,40 @@ void XlsxSpreadsheetTest::refusedCellLeavesNoFile()
     QVERIFY(data.dialogs.shown.isEmpty());
     QVERIFY(data.launcher.opened.isEmpty());
     QVERIFY(filesIn(out.path()).isEmpty());
+}
+
+void XlsxSpreadsheetTest::folderRefusingTheFileGivesWay()
+{
+    // /proc takes no new file, whoever asks (root included).
+    const QString refusing = QStringLiteral("/proc");
+    if (!QFileInfo(refusing).isDir())
+        QSKIP("no folder that refuses new files");
+    testsupport::TestData data;
+    data.openAll();
+    addRow(*data.context.tables.TablPlat, {{"N_pp", 1}, {"Data", QDate(2026, 1, 1)}});
+    QTemporaryDir out;
+    QStringList dirs;
+    ExportCommand cmd(data.context, nullptr, [&]() -> std::unique_ptr<exporting::Spreadsheet> {
+        return std::make_unique<XlsxSpreadsheet>(dirs, data.launcher);
+    });
+
+    // The documents folder refuses the file: it goes to the next folder.
+    dirs = QStringList{refusing, out.path()};
+    cmd.konExExecute(1, false, false);
+    QVERIFY(data.dialogs.shown.isEmpty());
+    QCOMPARE(data.launcher.opened.size(), 1);
+    QCOMPARE(QFileInfo(data.launcher.opened.first()).absolutePath(),
+             QDir(out.path()).absolutePath());
+
+    // No folder takes it: the box says for each why.
+    const QString missing = out.filePath("нет такой");
+    dirs = QStringList{refusing, missing};
+    cmd.konExExecute(1, false, false);
+    QCOMPARE(data.dialogs.texts(), QStringList{kNotStarted});
+    const QString details = data.dialogs.shown.first().details;
+    QVERIFY2(details.contains(refusing) && details.contains(missing), qPrintable(details));
+    QCOMPARE(data.launcher.opened.size(), 1);
+    QCOMPARE(filesIn(out.path()).size(), 1);
 }
 
 QTEST_MAIN(XlsxSpreadsheetTest)

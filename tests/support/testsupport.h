@@ -24,6 +24,7 @@ struct Shown
 {
     enum Kind { Error, Warning, Information, Question, OkCancel } kind;
     QString text;
+    QString details = {}; ///< the box's detailed text
 };
 
 /// Records every box and answers questions from a script (default: Yes / OK).
@@ -35,6 +36,7 @@ public:
     bool defaultAnswer = true;
 
     void error(const QString& t) override { shown.append({Shown::Error, t}); }
+    void error(const QString& t, const QString& d) override { shown.append({Shown::Error, t, d}); }
     void warning(const QString& t) override { shown.append({Shown::Warning, t}); }
     void information(const QString& t) override { shown.append({Shown::Information, t}); }
     bool question(const QString& t) override { shown.append({Shown::Question, t}); return next(); }
@@ -70,7 +72,9 @@ class RecordingLauncher : public ui::Launcher
 public:
     QStringList opened;
     bool result = true;
+    QString why; ///< failure() when result is false
     bool open(const QString& path) override { opened << path; return result; }
+    QString failure() const override { return result ? QString() : why; }
 };
 
 /// Answers picks from a script; `onPick` may move the directory table as a user would.
