@@ -1,13 +1,10 @@
 // Квиталь: payment orders, demands and demand-orders of a small firm.
 
-#include "icons.h"
+#include "setup.h"
 #include "tplatmain.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 #include <cstdio>
 
 namespace {
@@ -39,18 +36,7 @@ private:
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kvital"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Квиталь"));
-    QApplication::setApplicationVersion(QStringLiteral("3.1"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("kvital"));
-    QApplication::setWindowIcon(app::programIcon());
-    QLocale::setDefault(QLocale::system());
-
-    // The toolkit's own buttons and dialogs speak Russian.
-    QTranslator qtTranslation;
-    if (qtTranslation.load(QStringLiteral("qtbase_ru"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslation);
+    app::setUpApplication();
 
     app::Tplatmain platmain;
     FirstPaintProbe probe;

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadialGradient>
+#include <QSysInfo>
+#include <utility>
 
 namespace app {
 
@@ -82,6 +84,20 @@ void drawRubleCoin(QPainter& p, const QPointF& c, qreal radius)
 
 } // namespace
 
+QString Tab::platformName()
+{
+    // The kernel names the family the way its users know it; elsewhere the system's own name.
+    static const std::pair<const char*, const char*> kFamilies[] = {
+        {"linux", "Linux"},   {"freebsd", "FreeBSD"}, {"netbsd", "NetBSD"},
+        {"openbsd", "OpenBSD"}, {"darwin", "macOS"},  {"winnt", "Windows"},
+    };
+    const QString kernel = QSysInfo::kernelType();
+    for (const auto& [type, name] : kFamilies)
+        if (kernel == QLatin1String(type))
+            return QString::fromLatin1(name);
+    return QSysInfo::prettyProductName();
+}
+
 QPixmap Tab::picture()
 {
     QPixmap pm(450, 150);
@@ -132,12 +148,13 @@ Tab::Tab(QWidget* parent)
     bottom->setGeometry(4, 158, 450, 4);
 
     // Three bold lines over the picture, right-aligned as their trailing blanks suggest.
-    const char* const lines[3] = {"Квиталь", "версия 3.1  ", "для Windows 95,98,NT,2000  "};
+    const QString lines[3] = {QStringLiteral("Квиталь"), QStringLiteral("версия 3.1  "),
+                              QStringLiteral("для %1  ").arg(platformName())};
     QFont bold = font();
     bold.setPointSize(10);
     bold.setBold(true);
     for (int i = 0; i < 3; ++i) {
-        auto* label = new QLabel(QString::fromUtf8(lines[i]), this);
+        auto* label = new QLabel(lines[i], this);
         label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
         label->setFont(bold);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

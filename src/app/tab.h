@@ -4,7 +4,7 @@
 
 namespace app {
 
-/// The about box "ab": a picture with the program's name and version over it, and OK.
+/// The about box "ab": a picture with the program's name, version and platform over it, and OK.
 class Tab : public QDialog
 {
     Q_OBJECT
@@ -13,6 +13,9 @@ public:
 
     /// OK: closes the box.
     void Button1Click();
+
+    /// The family of systems the program runs on, as the box names it ("Linux").
+    static QString platformName();
 
     /// The picture of the box, 450 by 150.
     static QPixmap picture();

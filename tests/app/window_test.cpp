@@ -18,6 +18,13 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QSysInfo>
+#include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QTableView>
+#include <app/setup.h>
+#include <ui/dbcontrols.h>
 #include <app/tab.h>
 #include <app/tplatmain.h>
 #include <memory>
@@ -113,6 +120,7 @@ private slots:
     void frame();
     void helpOpensPageBesideProgram();
     void aboutBox();
+    void russianWhateverTheLocale();
     void closingDropsPendingRow();
     void startFailureEndsRunningLoop();
 };
@@ -451,10 +459,49 @@ void WindowTest::aboutBox()
     w.action("N15")->trigger(); // returns when OK has closed the box
     QCOMPARE(title, QString("О программе"));
     QCOMPARE(size, QSize(458, 219));
-    QCOMPARE(texts, (QStringList{"Квиталь", "версия 3.1  ", "для Windows 95,98,NT,2000  "}));
+    QCOMPARE(texts.mid(0, 2), (QStringList{"Квиталь", "версия 3.1  "}));
+    // The platform it runs on, not the one the program was first written for.
+    if (QSysInfo::kernelType() == "linux")
+        QCOMPARE(texts[2], QString("для Linux  "));
+    QVERIFY2(!texts[2].contains("Windows 95"), qPrintable(texts[2]));
     QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint |
                        Qt::WindowSystemMenuHint)));
     QCOMPARE(app::Tab::picture().size(), QSize(450, 150));
+}
+
+void WindowTest::russianWhateverTheLocale()
+{
+    // As under LANG=C.UTF-8: the session's locale speaks English.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    app::setUpApplication();
+
+    QCOMPARE(QLocale().toString(QDate(2026, 12, 20), QLocale::LongFormat),
+             QString("воскресенье, 20 декабря 2026 г."));
+
+    // The calendar of a date box: month and day names.
+    ui::DateEdit date;
+    date.setDate(QDate(2026, 12, 20));
+    date.show();
+    date.calendarButton()->click();
+    auto* calendar = QApplication::activePopupWidget()
+                         ? qobject_cast<QCalendarWidget*>(QApplication::activePopupWidget())
+                         : nullptr;
+    QVERIFY(calendar);
+    QCOMPARE(calendar->findChild<QToolButton*>("qt_calendar_monthbutton")->text(),
+             QString("декабрь"));
+    auto* view = calendar->findChild<QTableView*>("qt_calendar_calendarview");
+    QVERIFY(view);
+    QCOMPARE(view->model()->index(0, 1).data().toString(), QString("пн"));
+    calendar->close();
+
+    // The toolkit's own texts: standard buttons and the file dialog.
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QString("Отмена"));
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    auto* lookIn = files.findChild<QLabel*>("lookInLabel");
+    QVERIFY(lookIn);
+    QVERIFY2(!lookIn->text().contains("Look in"), qPrintable(lookIn->text()));
 }
 
 void WindowTest::closingDropsPendingRow()
