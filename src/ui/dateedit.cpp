@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 
@@ -199,8 +200,20 @@ void DateEdit::focusLeft(QFocusEvent* event)
     QWidget* now = QApplication::focusWidget();
     if (now && (now == this || isAncestorOf(now)))
         return;
-    if (aboutToLeave())
+    if (aboutToLeave()) {
         emit left();
+        return;
+    }
+    // The field refused the text: the caret goes back into it with the text selected, so that
+    // what the box complained of is corrected or replaced, not left showing while the row keeps
+    // another value. The control that had the focus meanwhile is not being left by the user:
+    // the move back is given the reason the controls ignore, and runs no checks of theirs.
+    QTimer::singleShot(0, edit_, [this] {
+        if (!edit_->isVisible() || !edit_->isEnabled())
+            return;
+        edit_->setFocus(Qt::ActiveWindowFocusReason);
+        edit_->selectAll();
+    });
 }
 
 // --- DbDateEdit -----------------------------------------------------------------------------

@@ -361,6 +361,7 @@ void ControlsTest::dateEditEmptyBadGood_data()
     QTest::newRow("empty") << "" << true << QDate() << 0;
     QTest::newRow("good") << "15032024" << false << QDate(2024, 3, 15) << 0;
     QTest::newRow("no such day") << "31022024" << false << QDate(2024, 2, 1) << 1;
+    QTest::newRow("no such day or month") << "32132026" << false << QDate(2024, 2, 1) << 1;
     QTest::newRow("incomplete") << "1503" << false << QDate(2024, 2, 1) << 1;
 }
 
@@ -393,6 +394,17 @@ void ControlsTest::dateEditEmptyBadGood()
         QCOMPARE(data->dialogs.shown.first().kind, testsupport::Shown::Error);
         QVERIFY(data->dialogs.shown.first().text.contains("не является допустимой датой"));
         QVERIFY(!day->text().isEmpty()); // what was typed stays for correction
+        // ...with the caret back in it and the text selected, so that what shows is what the
+        // row will get: leaving again asks again.
+        QTRY_VERIFY(line->hasFocus());
+        QCOMPARE(line->selectedText(), line->displayText());
+        next->setFocus();
+        QCOMPARE(int(data->dialogs.shown.size()), 2);
+        QTRY_VERIFY(line->hasFocus());
+        QTest::keyClicks(line, "15032024");
+        next->setFocus();
+        QCOMPARE(plat->date("Data"), QDate(2024, 3, 15));
+        QCOMPARE(lefts, 1);
     }
     plat->cancel();
 }
