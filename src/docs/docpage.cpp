@@ -106,6 +106,10 @@ void DocPage::buildControls()
         case Ctl::Edit: {
             auto* e = new ui::DbEdit(source_, field, this);
             e->setGrey(f.grey);
+            // A cut amount is another amount: a paste too long for the field is refused.
+            if (f.check == Check::Amount)
+                e->setLongPasteRefused(
+                    [this] { ctx_.dialogs->warning(QString::fromUtf8(kAmountError)); });
             w = e;
             break;
         }

@@ -7,9 +7,15 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStatusTipEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <memory>
 
 namespace ui {
 
@@ -118,12 +124,97 @@ void DataAware::flush()
     link_->commit();
 }
 
+// --- pasting into a limited line ------------------------------------------------------------
+
+/// Watches the ways a text is pasted into a line with a maximum length (the paste keys, the
+/// context menu's paste, the middle button's selection) and, when the text is longer than the
+/// room left, either refuses it or lets the line cut it and says so in the status line.
+class PasteGuard : public QObject
+{
+public:
+    explicit PasteGuard(QLineEdit* line) : QObject(line), line_(line)
+    {
+        line->installEventFilter(this);
+    }
+    std::function<void()> refused;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != line_ || line_->isReadOnly())
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+                return paste(QClipboard::Clipboard);
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+                QGuiApplication::clipboard()->supportsSelection())
+                return paste(QClipboard::Selection);
+            break;
+        case QEvent::ContextMenu:
+            contextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    /// True when it dealt with the paste itself; false leaves it to the line.
+    bool paste(QClipboard::Mode mode)
+    {
+        const QString clip = QGuiApplication::clipboard()->text(mode);
+        const bool replacing = mode == QClipboard::Clipboard && line_->hasSelectedText();
+        const qsizetype kept =
+            line_->text().size() - (replacing ? line_->selectedText().size() : 0);
+        const qsizetype room = line_->maxLength() - kept;
+        if (clip.size() <= room)
+            return false;
+        if (refused) {
+            refused();
+            return true;
+        }
+        if (mode == QClipboard::Clipboard) {
+            line_->paste();
+        } else {
+            line_->deselect();
+            line_->insert(clip);
+        }
+        QStatusTipEvent tip(QStringLiteral("Вставленный текст обрезан: в поле входит не больше "
+                                           "%1 знаков.")
+                                .arg(line_->maxLength()));
+        QCoreApplication::sendEvent(line_, &tip);
+        return true;
+    }
+
+    void contextMenu(const QPoint& at)
+    {
+        std::unique_ptr<QMenu> menu(line_->createStandardContextMenu());
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() != QLatin1String("edit-paste"))
+                continue;
+            action->disconnect(line_);
+            connect(action, &QAction::triggered, this, [this] {
+                if (!paste(QClipboard::Clipboard))
+                    line_->paste();
+            });
+        }
+        menu->exec(at);
+    }
+
+    QLineEdit* line_;
+};
+
 // --- DbEdit ---------------------------------------------------------------------------------
 
 DbEdit::DbEdit(store::DataSource* source, const QString& field, QWidget* parent)
     : QLineEdit(parent), DataAware(source, field)
 {
     link().limitLength(this);
+    pasteGuard_ = new PasteGuard(this);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QLineEdit::textEdited, this, [this] { link().edited(); });
     link().start({.show =
@@ -139,6 +230,11 @@ void DbEdit::setGrey(bool grey)
 {
     grey_ = grey;
     applyGrey(this, grey);
+}
+
+void DbEdit::setLongPasteRefused(std::function<void()> refused)
+{
+    pasteGuard_->refused = std::move(refused);
 }
 
 bool DbEdit::event(QEvent* event)
@@ -233,6 +329,7 @@ DbComboBox::DbComboBox(store::DataSource* source, const QString& field, const QS
     addItems(items);
     setFocusPolicy(Qt::StrongFocus);
     link().limitLength(lineEdit());
+    new PasteGuard(lineEdit());
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { link().edited(); });
     connect(this, &QComboBox::activated, this, [this] { link().edited(); });
     link().start({.show =

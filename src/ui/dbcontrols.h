@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <functional>
 #include <memory>
 #include <store/datasource.h>
 #include <store/tablemodel.h>
@@ -13,6 +14,7 @@ class QToolButton;
 namespace ui {
 
 class FieldLink;
+class PasteGuard;
 
 /// Common behaviour of the data-aware controls: each shows one field of its data source's current
 /// row, rereads it when the row or the field changes, starts an edit (auto-edit) when the user
@@ -48,6 +50,9 @@ private:
 };
 
 /// Single-line edit bound to a field. Its maximum length is the field's size, when it has one.
+/// A pasted text (keys, context menu, middle button) longer than the room left is cut to it and
+/// the window's status line says so; with setLongPasteRefused() nothing is pasted and the given
+/// function runs instead (for amounts, where a cut number is another number).
 class DbEdit : public QLineEdit, public DataAware
 {
     Q_OBJECT
@@ -55,6 +60,7 @@ public:
     DbEdit(store::DataSource* source, const QString& field, QWidget* parent = nullptr);
     void setGrey(bool grey);
     bool isGrey() const { return grey_; }
+    void setLongPasteRefused(std::function<void()> refused);
 signals:
     void left(); ///< focus lost, after the text was handed to the field
 
@@ -66,6 +72,7 @@ protected:
 
 private:
     bool grey_ = false;
+    PasteGuard* pasteGuard_;
 };
 
 /// Multi-line memo bound to a field; vertical scroll bar; Tab moves the focus on.
@@ -93,7 +100,8 @@ private:
     bool grey_ = false;
 };
 
-/// Editable combo box bound to a text field: a fixed list of choices, typed text accepted too.
+/// Editable combo box bound to a text field: a fixed list of choices, typed text accepted too;
+/// a pasted text longer than the field is cut as in DbEdit, and the status line says so.
 class DbComboBox : public QComboBox, public DataAware
 {
     Q_OBJECT

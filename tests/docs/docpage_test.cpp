@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QClipboard>
 #include <QTest>
 #include <docs/docpage.h>
 #include <memory>
@@ -338,6 +339,28 @@ private slots:
         QCOMPARE(table(1)->text("S"), typed);
         QCOMPARE(table(1)->text("S_p"), words);
         QCOMPARE(table(1)->state(), store::State::Edit);
+    }
+
+    void longPasteIntoAmountRefused()
+    {
+        // Cut to the field, the amount would be another number: the paste is refused.
+        addDoc(1, {{"N_pp", 1}, {"S", "5"}, {"S_p", "было"}});
+        show(1);
+        QVERIFY(run(&docs::DocPage::redExecute));
+        auto* amount = child<QLineEdit>("DBEdit4");
+        QTest::mouseClick(amount, Qt::LeftButton);
+        amount->selectAll();
+        QGuiApplication::clipboard()->setText("99999999999999999999.99");
+        QTest::keyClick(amount, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(td->dialogs.texts(), QStringList{"Ошибка при вводе суммы."});
+        QCOMPARE(amount->text(), QString("5"));
+        QCOMPARE(table(1)->text("S"), QString("5"));
+        // One that fits goes in.
+        td->dialogs.clear();
+        QGuiApplication::clipboard()->setText("1234.56");
+        QTest::keyClick(amount, Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(td->dialogs.shown.isEmpty());
+        QCOMPARE(amount->text(), QString("1234.56"));
     }
 
     void amountWarningRunsNoOtherCheck()

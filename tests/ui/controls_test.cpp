@@ -2,6 +2,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QStatusTipEvent>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTest>
@@ -69,6 +71,7 @@ private slots:
     void rereadsOnMoveAndOnFieldWrittenByCode();
     void greySkippedByTabButTypeable();
     void memoLinesAndMaxLength();
+    void longPasteCutAndSaid();
     void windowShortcutWinsOverEditKeys();
     void dateEditEmptyBadGood_data();
     void dateEditEmptyBadGood();
@@ -318,6 +321,60 @@ void ControlsTest::memoLinesAndMaxLength()
     memo->setFocus();
     QTest::keyClick(memo, Qt::Key_Tab);
     QVERIFY(after->hasFocus());
+    plat->cancel();
+}
+
+void ControlsTest::longPasteCutAndSaid()
+{
+    addOrder(7, "01.02.2024", "Альфа");
+    Window w;
+    auto* name = w.add(new ui::DbEdit(source, "Name_pl"));
+    auto* combo = w.add(new ui::DbComboBox(source, "Vid", {"почтой"}));
+    int refusals = 0;
+    auto* refusing = w.add(new ui::DbEdit(source, "S"));
+    refusing->setLongPasteRefused([&] { ++refusals; });
+    QStringList said;
+    struct Tips : QObject
+    {
+        QStringList* said;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::StatusTip)
+                *said << static_cast<QStatusTipEvent*>(e)->tip();
+            return false;
+        }
+    } tips;
+    tips.said = &said;
+    w.widget.installEventFilter(&tips);
+    w.show();
+
+    const auto paste = [](QLineEdit* line, const QString& text) {
+        line->setFocus();
+        line->selectAll();
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    };
+    // Cut to the field, the row edited with what is shown, and the status line told.
+    const int size = name->maxLength();
+    QVERIFY(size > 0 && size < 1000);
+    paste(name, QString(size + 5, QChar(u'я')));
+    QCOMPARE(name->text(), QString(size, QChar(u'я')));
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(QString::number(size)), qPrintable(said.first()));
+    QCOMPARE(plat->state(), State::Edit);
+    // A paste that fits says nothing.
+    paste(name, "ООО Бета");
+    QCOMPARE(name->text(), QString("ООО Бета"));
+    QCOMPARE(said.size(), 1);
+    // The combo box's line alike.
+    paste(combo->lineEdit(), QString(combo->lineEdit()->maxLength() + 1, QChar(u'э')));
+    QCOMPARE(said.size(), 2);
+    // Refused: nothing pasted, nothing said here.
+    refusing->setText("5");
+    paste(refusing, QString(refusing->maxLength() + 3, QChar(u'9')));
+    QCOMPARE(refusing->text(), QString("5"));
+    QCOMPARE(refusals, 1);
+    QCOMPARE(said.size(), 2);
     plat->cancel();
 }
 
