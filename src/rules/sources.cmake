@@ -3,6 +3,7 @@ set(KVITAL_RULES_SOURCES
   account_key.cpp
   amount.cpp
   cp1251.cpp
+  cp866.cpp
   date.cpp
   fun.cpp
   rounding.cpp

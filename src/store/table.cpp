@@ -1409,6 +1409,48 @@ void Table::emptyTable()
     emit currentChanged();
 }
 
+void Table::transact(const std::function<void()>& work)
+{
+    d->checkOpen();
+    if (d->pending() || !sqlite3_get_autocommit(d->db))
+        throw StoreError(
+            QStringLiteral("Таблица %1: запись одним действием сейчас невозможна.").arg(d->file));
+    exec(d->db, "BEGIN IMMEDIATE", d->file);
+    // The kept orders, the rows read ahead and the count follow the file's change counter, which
+    // moves only at the commit: whatever they learnt inside the transaction is dropped at its end.
+    auto forget = [this] {
+        d->dropOrders();
+        d->ahead = Impl::Ahead();
+        d->invalidateCount();
+    };
+    try {
+        work();
+        if (d->pending())
+            cancel();
+        exec(d->db, "COMMIT", d->file);
+    } catch (...) {
+        if (!sqlite3_get_autocommit(d->db))
+            sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        d->buf.clear();
+        d->modified = false;
+        d->setState(State::Browse);
+        forget();
+        // The row shown may be one that is gone with the transaction.
+        Row r;
+        if (!d->cur.valid || !d->fetchById(d->cur.id, r)) {
+            d->cur = Row();
+            d->seek(SeekFirst, nullptr, d->cur);
+        } else {
+            d->cur = std::move(r);
+        }
+        d->bof = d->eof = !d->cur.valid;
+        emit rowsChanged();
+        emit currentChanged();
+        throw;
+    }
+    forget();
+}
+
 bool Table::isModified() const
 {
     return d->pending() && d->modified;

@@ -87,6 +87,10 @@ public:
     void remove();  ///< Delete: BeforeDelete fires (may raise SilentAbort); raises on an empty table
     void emptyTable(); ///< all rows in one operation; the table must be open exclusively
     bool isModified() const; ///< a field of the pending row was written
+    /// Runs `work` (inserts, posts, deletes on this table) as one transaction: when it returns,
+    /// everything it wrote is stored durably at once; when it raises, or the process dies first,
+    /// nothing of it is, and the exception goes on. Needs state Browse; not nested.
+    void transact(const std::function<void()>& work);
 
     // --- fields (names without regard to case) --------------------------------------------
     QString text(const QString& field) const override;

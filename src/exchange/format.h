@@ -1,0 +1,118 @@
+#pragma once
+// The bank exchange text file: what its keys hold, per document kind, and its two encodings.
+
+#include <QByteArray>
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace store {
+struct TableDef;
+}
+
+namespace exchange {
+
+enum class Encoding
+{
+    Windows, ///< Windows-1251
+    Dos      ///< code page 866
+};
+
+/// "Windows" or "DOS", as the file's Кодировка says it.
+QString encodingName(Encoding encoding);
+/// The encoding that a Кодировка value names (without regard to case), or nothing.
+std::optional<Encoding> encodingNamed(const QString& name);
+
+/// The bytes of `text` in `encoding`, or nothing when a character of it has no code there.
+std::optional<QByteArray> encode(QStringView text, Encoding encoding);
+/// The first character of `text` that `encoding` cannot hold, or nothing when all fit.
+std::optional<char32_t> unrepresentable(QStringView text, Encoding encoding);
+QString decode(const QByteArray& bytes, Encoding encoding);
+
+/// One document as the file and the table both see it: its kind (1 payment order, 7 payment
+/// demand) and the texts of its table fields by field name, dates as dd.MM.yyyy.
+struct Document
+{
+    int kind = 1;
+    QHash<QString, QString> fields;
+    int line = 0; ///< the line of its section in a file read; 0 for a document of the table
+
+    QString text(const char* field) const { return fields.value(QLatin1String(field)); }
+};
+
+/// What a value of the file is, between the file and the table.
+enum class Value
+{
+    Text,      ///< the field's text as it is
+    Number,    ///< the document number: digits
+    Date,      ///< dd.mm.yyyy
+    Amount,    ///< written with a point and two decimals
+    Party,     ///< "ИНН <inn> <name>" made of the ИНН and name fields
+    BankName,  ///< the bank's name: the field without its city part
+    BankCity,  ///< the city part of the bank's name field (", г. Москва")
+    Way,       ///< the way of sending, as the file spells it ("Электронно")
+    Purpose,   ///< the purpose on one line
+    Condition, ///< one line (`line` of the entry) of the payment condition
+    Budget     ///< a budget field: `0` when empty
+};
+
+/// One key of a document section.
+struct Key
+{
+    const char* key;     ///< "ПлательщикИНН"
+    const char* field;   ///< "INN_pl"
+    const char* caption; ///< the field in the form's words, for the list of faults
+    Value value;
+    bool required;               ///< the bank requires a value
+    unsigned kinds;              ///< bit 0: payment orders, bit 1: payment demands
+    int line = 0;                ///< for Condition: 1 to 3
+    const char* other = nullptr; ///< for Party: the name field
+};
+
+/// What the two kinds differ in.
+struct KindDef
+{
+    int kind;
+    const char* section; ///< "Платежное поручение"
+    unsigned bit;        ///< the kind's bit in Key::kinds
+    bool budget;         ///< may carry the budget block (fields 101, 104-110)
+};
+
+/// The kinds the file carries, or nullptr for another kind.
+const KindDef* kindDef(int kind);
+/// The kind a section names ("Платежное поручение", "Платёжное поручение"), or nullptr.
+const KindDef* kindOfSection(const QString& section);
+
+/// The keys of a document section in the order they are written; the budget block last.
+std::span<const Key> documentKeys();
+/// The budget block's keys, a part of documentKeys().
+std::span<const Key> budgetKeys();
+/// The key and its field for the payer's account (for the selection and the duplicates).
+inline constexpr const char* kPayerAccount = "Sch_pl";
+
+/// The table fields a document of `kind` carries through the file (those `def` has).
+std::vector<QString> documentFields(int kind, const store::TableDef& def);
+/// Whether `def` has the field.
+bool hasField(const store::TableDef& def, const char* field);
+
+/// The value of `key` for `doc` as the file carries it; "" when it has none.
+QString fileValue(const Key& key, const Document& doc);
+/// Whether the document carries the budget block (its status is filled).
+bool hasBudget(const Document& doc);
+
+/// The amount as the file writes it ("12500.00"), or nothing when the text does not parse, is
+/// not positive or has more than two decimals.
+std::optional<QString> fileAmount(const QString& typed);
+/// The amount in kopecks of a text as typed or as the file has it; nothing when it does not read.
+std::optional<qint64> kopecks(const QString& text);
+
+/// The bank's name field split into the name and its city part (", г. Москва" gives "г. Москва").
+/// The city is empty when the name has none.
+std::pair<QString, QString> splitBankName(const QString& name);
+
+QString fileDate(const QDate& date);
+
+} // namespace exchange

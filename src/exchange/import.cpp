@@ -1,0 +1,226 @@
+#include "import.h"
+
+#include "reader.h"
+
+#include <QSet>
+#include <QSignalBlocker>
+#include <map>
+#include <store/dockinds.h>
+#include <store/table.h>
+
+namespace exchange {
+
+namespace {
+
+/// What makes two documents the same one.
+struct Same
+{
+    int number;
+    qint64 day;
+    qint64 kopecks;
+    QString account;
+    friend bool operator==(const Same&, const Same&) = default;
+};
+
+size_t qHash(const Same& s, size_t seed = 0)
+{
+    return qHashMulti(seed, s.number, s.day, s.kopecks, s.account);
+}
+
+/// The numbers of one year of the table and the documents stored in it.
+struct Year
+{
+    QSet<int> numbers;
+    int highest = 0;
+};
+
+QString dateText(const QDate& d)
+{
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString shown(const ImportReport::Item& i)
+{
+    return QStringLiteral("№ %1 от %2 (строка %3)").arg(i.number).arg(dateText(i.date)).arg(i.line);
+}
+
+/// The table's handlers set aside while the import writes.
+struct Handlers
+{
+    explicit Handlers(store::Table& t)
+        : table(t), afterInsert(std::move(t.afterInsert)), afterEdit(std::move(t.afterEdit)),
+          beforePost(std::move(t.beforePost))
+    {
+        t.afterInsert = nullptr;
+        t.afterEdit = nullptr;
+        t.beforePost = nullptr;
+    }
+    ~Handlers()
+    {
+        table.afterInsert = std::move(afterInsert);
+        table.afterEdit = std::move(afterEdit);
+        table.beforePost = std::move(beforePost);
+    }
+    store::Table& table;
+    store::Table::Handler afterInsert, afterEdit, beforePost;
+};
+
+} // namespace
+
+QString ImportReport::text() const
+{
+    QStringList lines;
+    lines << QStringLiteral("Прочитано документов: %1. Добавлено: %2. Пропущено: %3.")
+                 .arg(read)
+                 .arg(added)
+                 .arg(skipped.size());
+    if (!skipped.empty()) {
+        lines << QString() << QStringLiteral("Пропущены:");
+        for (const Item& i : skipped)
+            lines << shown(i) + QStringLiteral(" — ") + i.what;
+    }
+    if (!renumbered.empty()) {
+        lines << QString() << QStringLiteral("Номер уже занят, документ добавлен под новым:");
+        for (const Item& i : renumbered)
+            lines << shown(i) + QStringLiteral(" — ") + i.what;
+    }
+    return lines.join(u'\n');
+}
+
+ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
+{
+    const KindDef* k = kindDef(kind);
+    const store::DocKindDef* dk = store::docKindDef(kind);
+    if (!k || !dk)
+        throw std::logic_error("importFile: a kind the file does not carry");
+    if (table.state() != store::State::Browse)
+        throw std::logic_error("importFile: the table is being edited");
+    const store::TableDef& def = table.def();
+
+    // Everything is read and checked before anything is written.
+    const ReadFile file = readFile(bytes);
+    ImportReport report;
+    report.read = int(file.sections.size());
+    std::vector<Document> docs;
+    for (const Section& s : file.sections) {
+        const KindDef* of = kindOfSection(s.kind);
+        if (of == k) {
+            docs.push_back(toDocument(s, *k, def));
+            continue;
+        }
+        int number = 0;
+        QDate date;
+        for (const Section::Entry& e : s.entries) {
+            if (e.key == u"Номер" && !number)
+                number = e.value.toInt();
+            else if (e.key == u"Дата" && !date.isValid())
+                date = QDate::fromString(e.value, QStringLiteral("dd.MM.yyyy"));
+        }
+        report.skipped.push_back(
+            {s.line, number, date, QStringLiteral("документ другого вида («%1»)").arg(s.kind)});
+    }
+
+    auto dayOf = [](const Document& d) {
+        return QDate::fromString(d.text("Data"), QStringLiteral("dd.MM.yyyy"));
+    };
+    // The years the file's documents fall in, read from the table once each.
+    std::map<int, Year> years;
+    QHash<Same, int> stored; // the same document stored: 0; earlier in the file: its line
+    const QString dateField = QStringLiteral("Data"), numberField = QStringLiteral("N_pp"),
+                  amountField = QStringLiteral("S"), accountField = QLatin1String(kPayerAccount);
+    for (const Document& d : docs)
+        years[dayOf(d).year()];
+
+    // Whatever happens from here on, the table's index is put back and what is bound to it hears
+    // once, at the end, where the table stands.
+    struct Announce
+    {
+        store::Table& t;
+        QString index;
+        ~Announce()
+        {
+            try {
+                t.setIndex(index);
+            } catch (...) {
+            }
+            emit t.rowsChanged();
+            emit t.currentChanged();
+        }
+    } announce{table, table.indexName()};
+    {
+        const QSignalBlocker quiet(&table);
+        table.setIndex(QLatin1String(dk->dateIndex));
+        for (auto& [y, year] : years) {
+            if (table.isEmpty())
+                break;
+            const QDate first(y, 1, 1), last(y, 12, 31);
+            table.findNearest(dateText(first));
+            for (; !table.eof(); table.next()) {
+                if (table.isNull(dateField))
+                    continue;
+                const QDate day = table.date(dateField);
+                if (day < first || day > last)
+                    break;
+                const int number = table.integer(numberField);
+                year.numbers.insert(number);
+                year.highest = std::max(year.highest, number);
+                if (const auto cents = kopecks(table.text(amountField)))
+                    stored.insert(
+                        {number, day.toJulianDay(), *cents, table.text(accountField).trimmed()}, 0);
+            }
+        }
+    }
+
+    std::vector<Document> toAdd;
+    for (Document& d : docs) {
+        const QDate day = dayOf(d);
+        Year& year = years[day.year()];
+        bool numbered = false;
+        const int number = d.text("N_pp").toInt(&numbered);
+        const Same same{number, day.toJulianDay(), kopecks(d.text("S")).value_or(-1),
+                        d.text("Sch_pl").trimmed()};
+        if (numbered) {
+            if (const auto it = stored.constFind(same); it != stored.constEnd()) {
+                report.skipped.push_back(
+                    {d.line, number, day,
+                     it.value() == 0
+                         ? QStringLiteral("уже есть (тот же номер, дата, сумма и счет плательщика)")
+                         : QStringLiteral("повторяет документ строки %1").arg(it.value())});
+                continue;
+            }
+            stored.insert(same, d.line);
+        }
+        if (!numbered || year.numbers.contains(number)) {
+            const int fresh = year.highest + 1;
+            d.fields.insert(numberField, QString::number(fresh));
+            report.renumbered.push_back(
+                {d.line, number, day, QStringLiteral("добавлен под номером %1").arg(fresh)});
+        }
+        const int final = d.text("N_pp").toInt();
+        year.numbers.insert(final);
+        year.highest = std::max(year.highest, final);
+        toAdd.push_back(std::move(d));
+    }
+
+    const std::vector<QString> fields = documentFields(kind, def);
+    const bool words = hasField(def, "S_p");
+    {
+        const Handlers off(table);
+        const QSignalBlocker quiet(&table);
+        table.transact([&] {
+            for (const Document& d : toAdd) {
+                table.insert();
+                for (const QString& f : fields)
+                    table.setText(f, d.fields.value(f));
+                if (words)
+                    table.setText(QStringLiteral("S_p"), d.text("S_p"));
+                table.post();
+                report.lastAdded = table.bookmark().id;
+            }
+        });
+        report.added = int(toAdd.size());
+    }
+    return report;
+}
+
+} // namespace exchange

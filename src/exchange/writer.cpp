@@ -1,0 +1,122 @@
+#include "writer.h"
+
+#include "errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace exchange {
+
+namespace {
+
+class LineWriter
+{
+public:
+    explicit LineWriter(Encoding e) : encoding_(e) {}
+
+    void line(QStringView text)
+    {
+        std::optional<QByteArray> bytes = encode(text, encoding_);
+        if (!bytes)
+            throw ExchangeError(
+                QStringLiteral("Строка «%1» содержит знак, которого нет в кодировке %2.")
+                    .arg(text.toString(), encodingName(encoding_)));
+        out_ += *bytes;
+        out_ += "\r\n";
+    }
+    void pair(const QString& key, const QString& value) { line(QString(key + u'=' + value)); }
+    QByteArray& bytes() { return out_; }
+
+private:
+    Encoding encoding_;
+    QByteArray out_;
+};
+
+} // namespace
+
+QString senderName()
+{
+    return QStringLiteral("Квиталь");
+}
+
+QByteArray writeFile(const Header& header, const std::vector<Document>& documents)
+{
+    LineWriter w(header.encoding);
+    w.bytes().reserve(qsizetype(documents.size()) * 1400 + 512);
+    w.line(u"1CClientBankExchange");
+    w.pair(QStringLiteral("ВерсияФормата"), QStringLiteral("1.03"));
+    w.pair(QStringLiteral("Кодировка"), encodingName(header.encoding));
+    w.pair(QStringLiteral("Отправитель"), senderName());
+    w.pair(QStringLiteral("Получатель"), QString());
+    w.pair(QStringLiteral("ДатаСоздания"), fileDate(header.created.date()));
+    w.pair(QStringLiteral("ВремяСоздания"),
+           header.created.time().toString(QStringLiteral("HH:mm:ss")));
+    w.pair(QStringLiteral("ДатаНачала"), fileDate(header.from));
+    w.pair(QStringLiteral("ДатаКонца"), fileDate(header.to));
+    for (const QString& account : header.accounts)
+        w.pair(QStringLiteral("РасчСчет"), account);
+    std::vector<int> kinds;
+    for (const Document& d : documents)
+        if (std::find(kinds.begin(), kinds.end(), d.kind) == kinds.end())
+            kinds.push_back(d.kind);
+    for (int kind : kinds)
+        if (const KindDef* k = kindDef(kind))
+            w.pair(QStringLiteral("Документ"), QString::fromUtf8(k->section));
+
+    // The keys as texts, made once for all documents.
+    std::vector<QString> keyNames;
+    for (const Key& key : documentKeys())
+        keyNames.push_back(QString::fromUtf8(key.key));
+    const Key* budgetFirst = budgetKeys().data();
+
+    for (const Document& d : documents) {
+        const KindDef* k = kindDef(d.kind);
+        if (!k)
+            continue;
+        w.pair(QStringLiteral("СекцияДокумент"), QString::fromUtf8(k->section));
+        const bool budget = hasBudget(d);
+        std::size_t i = 0;
+        for (const Key& key : documentKeys()) {
+            const QString& name = keyNames[i++];
+            if (!(key.kinds & k->bit))
+                continue;
+            if (&key >= budgetFirst && !budget)
+                continue;
+            const QString value = fileValue(key, d);
+            if (key.required || !value.isEmpty())
+                w.pair(name, value);
+        }
+        w.line(u"КонецДокумента");
+    }
+    w.line(u"КонецФайла");
+    return std::move(w.bytes());
+}
+
+void saveAtomically(const QString& path, const QByteArray& bytes)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ExchangeError(
+            QStringLiteral("Не удалось создать файл %1: %2").arg(shown, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw ExchangeError(QStringLiteral("Не удалось записать файл %1: %2").arg(shown, reason));
+    }
+    if (!file.commit())
+        throw ExchangeError(
+            QStringLiteral("Не удалось записать файл %1: %2").arg(shown, file.errorString()));
+    // The rename itself lasts once the folder is flushed.
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+} // namespace exchange

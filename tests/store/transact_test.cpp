@@ -1,0 +1,37 @@
+// Several posts as one transaction: all stored at the commit, none after a raise, and the
+// table's orders and rows read ahead right afterwards.
+#include "storetest.h"
+
+using namespace storetest;
+
+TEST(Transact, AllOrNothing)
+{
+    DataDir data;
+    auto t = data.open(store::TableId::Plat);
+    auto other = data.open(store::TableId::Plat);
+    t->setIndex("pl_n_pp");
+    addOrder(*t, 5, QDate(2026, 12, 1));
+    const qint64 shown = t->bookmark().id;
+
+    EXPECT_THROW(t->transact([&] {
+        addOrder(*t, 1, QDate(2026, 12, 2));
+        addOrder(*t, 9, QDate(2026, 12, 3));
+        EXPECT_EQ(walk(*t, "N_pp"), (QStringList{"1", "5", "9"}));
+        t->insert(); // a pending row when it fails is dropped too
+        t->setInteger("N_pp", 7);
+        throw store::StoreError("disk full");
+    }),
+                 store::StoreError);
+    EXPECT_EQ(t->state(), store::State::Browse);
+    EXPECT_EQ(t->bookmark().id, shown);
+    EXPECT_EQ(walk(*t, "N_pp"), QStringList{"5"});
+    EXPECT_EQ(t->recordCount(), 1);
+
+    t->transact([&] {
+        addOrder(*t, 2, QDate(2026, 12, 2));
+        addOrder(*t, 8, QDate(2026, 12, 3));
+    });
+    EXPECT_EQ(walk(*t, "N_pp"), (QStringList{"2", "5", "8"}));
+    other->setIndex("pl_n_pp");
+    EXPECT_EQ(walk(*other, "N_pp"), (QStringList{"2", "5", "8"}));
+}
