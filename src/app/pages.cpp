@@ -1,6 +1,7 @@
 #include "pages.h"
 
 #include <QStackedWidget>
+#include <dirs/bankload.h>
 #include <dirs/dialogpicker.h>
 #include <dirs/directoriespage.h>
 #include <dirs/payerspage.h>
@@ -69,6 +70,7 @@ struct Pages::Impl
     search::SearchPage* search = nullptr;
     std::unique_ptr<print::PrintDispatch> printing;
     std::unique_ptr<exporting::ExportCommand> exporting;
+    std::unique_ptr<dirs::BankLoad> bankLoad;
 };
 
 Pages::Pages(ui::AppContext& context, QWidget* window, QStackedWidget* panel,
@@ -90,6 +92,7 @@ Pages::Pages(ui::AppContext& context, QWidget* window, QStackedWidget* panel,
                             context, window, std::make_unique<BorrowedSurface>(*printSurface))
                       : std::make_unique<print::PrintDispatch>(context, window);
     d->exporting = std::make_unique<exporting::ExportCommand>(context, window);
+    d->bankLoad = std::make_unique<dirs::BankLoad>(context, window);
     d->panel = panel;
     for (auto* page : {d->p1.first, d->p6.first, d->p7.first, d->p2.first, d->p3.first})
         panel->addWidget(page);
@@ -187,6 +190,16 @@ void Pages::preview(int pageMode)
 void Pages::exportTable(int pageMode)
 {
     d->exporting->konExExecute(pageMode, rb1Checked(), rb2Checked());
+}
+
+void Pages::loadBanks()
+{
+    d->bankLoad->execute();
+}
+
+bool Pages::banksAvailable() const
+{
+    return d->bankLoad->available();
 }
 
 ui::Picker* Pages::picker() const

@@ -43,6 +43,10 @@ public:
     void preview(int pageMode);
     void exportTable(int pageMode);
 
+    /// "Загрузить справочник БИК...", and whether there is a directory to load into.
+    void loadBanks();
+    bool banksAvailable() const;
+
     /// The pick dialogs.
     ui::Picker* picker() const;
 

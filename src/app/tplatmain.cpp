@@ -72,6 +72,8 @@ const ActionDef kActions[] = {
      &Tplatmain::delallExecute},
     {"konEx", "Конвертация в Excel", "Конвертация данных в Excel", "", "x-office-spreadsheet",
      "spreadsheet", &Tplatmain::konExExecute},
+    {"bikload", "Загрузить справочник БИК...", "Загрузка справочника БИК Банка России", "",
+     "document-open", "", &Tplatmain::bikloadExecute},
     {"prev", "Просмотр", "Предварительный просмотр документа", "", "document-print-preview",
      "preview", &Tplatmain::prevExecute},
     {"print", "Печать...", "Печать Ctrl+P", "Ctrl+P", "document-print", "print",
@@ -181,6 +183,7 @@ void Tplatmain::makeMenus()
     file->addSeparator();
     file->addAction(action("delall"));
     file->addAction(action("konEx"));
+    file->addAction(action("bikload"));
     file->addSeparator();
     file->addAction(action("prev"));
     file->addAction(action("print"));
@@ -323,8 +326,12 @@ void Tplatmain::FormShow()
         context_.dialogs->error(kNotOpened);
     }
     run([this] { plattExecute(); });
-    if (!opened)
+    if (!opened) {
         requestEnd();
+        return;
+    }
+    if (const QString failure = tableSet_.bankFailure(); !failure.isEmpty())
+        context_.dialogs->warning(failure + QStringLiteral("\nСправочник БИК не используется."));
 }
 
 void Tplatmain::requestEnd()
@@ -451,6 +458,9 @@ void Tplatmain::setDocumentActions(const QStringList& enabled)
 {
     for (const QString& name : kDocumentActions)
         action(name)->setEnabled(enabled.contains(name));
+    // The BIK directory is loaded from the directory pages, when the data directory has it.
+    action("bikload")->setEnabled((globals_.pageMode == 2 || globals_.pageMode == 3) &&
+                                  pages_->banksAvailable());
 }
 
 void Tplatmain::showDocumentPage(int kind, const char* index)
@@ -567,6 +577,13 @@ void Tplatmain::konExExecute()
 {
     ui::flushFocusedControl();
     pages_->exportTable(globals_.pageMode);
+}
+
+void Tplatmain::bikloadExecute()
+{
+    ui::flushFocusedControl();
+    if (globals_.pageMode == 2 || globals_.pageMode == 3)
+        pages_->loadBanks();
 }
 
 void Tplatmain::prevExecute()

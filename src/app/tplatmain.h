@@ -81,6 +81,8 @@ public:
     void dellExecute();
     void delallExecute();
     void konExExecute();
+    /// "Загрузить справочник БИК...", on the payers and directories pages.
+    void bikloadExecute();
     void prevExecute();
     void printExecute();
 

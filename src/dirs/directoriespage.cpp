@@ -107,6 +107,9 @@ DirectoriesPage::DirectoriesPage(ui::AppContext& ctx, QWidget* parent)
     for (const auto& def : kRecipientEdits)
         addEdit(def, ctx.tables.Pol_, recipientsSet_);
     e1_ = findChild<QWidget*>(QStringLiteral("e1"));
+    if (pol_)
+        detail::fillBankOnLeave(ctx_, findChild<ui::DbEdit*>(QStringLiteral("e6")), pol_,
+                                {"BIK_pol", "NameBank_pol", "SchBank_pol"});
     e8_ = addEdit(kPurposeEdit, ctx.tables.Nazn_, purposesSet_);
 
     auto* grid1 =

@@ -6,6 +6,7 @@
 #include <store/datasource.h>
 #include <store/table.h>
 #include <ui/dbcontrols.h>
+#include <ui/guard.h>
 
 namespace dirs::detail {
 
@@ -57,6 +58,15 @@ ui::DbGrid* makeList(store::DataSource* source, std::span<const ColumnDef> colum
     // A list of one text fills its width.
     grid->horizontalHeader()->setStretchLastSection(visible == 1);
     return grid;
+}
+
+void fillBankOnLeave(ui::AppContext& ctx, ui::DbEdit* edit, store::Table* table,
+                     const ui::BankFields& fields)
+{
+    QObject::connect(edit, &ui::DbEdit::left, edit, [&ctx, table, fields] {
+        ui::guard(*ctx.dialogs,
+                  [&] { ui::fillFromBik(ctx.tables.Banks, *ctx.dialogs, *table, fields); });
+    });
 }
 
 } // namespace dirs::detail

@@ -4,13 +4,16 @@
 
 #include <QList>
 #include <span>
+#include <ui/appcontext.h>
+#include <ui/bankfill.h>
 
 class QLabel;
 class QWidget;
 
 namespace store {
 class DataSource;
-}
+class Table;
+} // namespace store
 namespace ui {
 class DbEdit;
 class DbGrid;
@@ -53,5 +56,10 @@ LabelledEdit makeLabelledEdit(const EditDef& def, store::DataSource* source, QWi
 /// text (up to about 40 characters) and its title; a single visible column fills the list.
 ui::DbGrid* makeList(store::DataSource* source, std::span<const ColumnDef> columns,
                      const char* objectName, const char* hint, QWidget* parent);
+
+/// Leaving `edit` (the BIK of `table`'s row) fills the bank's name and correspondent account
+/// from the BIK directory, inside the error guard.
+void fillBankOnLeave(ui::AppContext& ctx, ui::DbEdit* edit, store::Table* table,
+                     const ui::BankFields& fields);
 
 } // namespace dirs::detail

@@ -75,6 +75,9 @@ PayersPage::PayersPage(ui::AppContext& ctx, QWidget* parent)
             form->setRowMinimumHeight(2 * def.line, 22);
     }
     nameEdit_ = findChild<ui::DbEdit*>(QStringLiteral("EditNameFirma"));
+    if (firma_)
+        detail::fillBankOnLeave(ctx_, findChild<ui::DbEdit*>(QStringLiteral("EditBIKFirma")),
+                                firma_, {"BIK_pl", "NameBank_pl", "SchBank_pl"});
 
     // The list's heading stands on a line across the page.
     auto* heading = new QHBoxLayout;

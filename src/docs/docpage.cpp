@@ -16,6 +16,7 @@
 #include <store/datasource.h>
 #include <store/errors.h>
 #include <store/table.h>
+#include <ui/bankfill.h>
 #include <ui/dbcontrols.h>
 #include <ui/guard.h>
 #include <utility>
@@ -435,6 +436,9 @@ void DocPage::bikExit(const FieldEntry& entry)
     auto* edit = qobject_cast<QLineEdit*>(control(QString::fromUtf8(entry.field)));
     if (rules::Utf8Length(rules::Trim(utf8(edit->text()))) != 9)
         ctx_.dialogs->information(QString::fromUtf8(kBikError));
+    else
+        ui::fillFromBik(ctx_.tables.Banks, *ctx_.dialogs, *table_,
+                        {entry.field, entry.bank[0], entry.bank[1]});
 }
 
 void DocPage::accountExit(const FieldEntry& entry)

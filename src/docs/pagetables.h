@@ -23,7 +23,7 @@ enum class Check
 {
     None,
     Amount, ///< amount in figures: words into `other` (through its memo when it has one)
-    Bik,    ///< nine characters
+    Bik,    ///< nine characters; then the bank of `bank` filled from the BIK directory
     Account ///< control key against the BIK control of field `other`
 };
 
@@ -41,6 +41,8 @@ struct FieldEntry
     PerKind onExit;         ///< exit handler name
     Check check;
     const char* other; ///< Amount: the words field; Account: the BIK field
+    /// Bik: the fields of the bank's name and correspondent account that the BIK fills.
+    std::array<const char*, 2> bank{};
 };
 
 struct Copy

@@ -18,7 +18,7 @@ struct Globals
     QString dataDir;    ///< DataDir
 };
 
-/// The six tables with their data sources, and the print query.
+/// The six tables with their data sources, the print query and the BIK directory.
 struct Tables
 {
     store::Table* TablPlat = nullptr;
@@ -34,6 +34,8 @@ struct Tables
     store::DataSource* Pol_ = nullptr;
     store::DataSource* Nazn_ = nullptr;
     store::Query* Qpp = nullptr;
+    /// The BIK directory; closed when the data directory has no Banks.db.
+    store::Table* Banks = nullptr;
 
     /// The document table / data source of a kind (1, 7, 8); nullptr for any other value.
     store::Table* document(int kind) const;

@@ -1,5 +1,8 @@
 #include "tableset.h"
 
+#include <QFileInfo>
+#include <store/errors.h>
+
 namespace ui {
 
 TableSet::TableSet()
@@ -24,6 +27,9 @@ TableSet::TableSet()
     query_ = std::make_unique<store::Query>();
     query_->setObjectName(QStringLiteral("Qpp"));
     t.Qpp = query_.get();
+    banks_ = std::make_unique<store::Table>(TableId::Banks);
+    banks_->setObjectName(QStringLiteral("Banks"));
+    t.Banks = banks_.get();
 }
 
 void TableSet::setDirectory(const QString& dir)
@@ -31,6 +37,7 @@ void TableSet::setDirectory(const QString& dir)
     for (auto& table : ownTables_)
         table->setDirectory(dir);
     query_->setDirectory(dir);
+    banks_->setDirectory(dir);
 }
 
 void TableSet::openAll()
@@ -40,6 +47,14 @@ void TableSet::openAll()
     tables_.TablPlat->last();
     tables_.TableTreb->last();
     tables_.TableTrebPor->last();
+    bankFailure_.clear();
+    if (QFileInfo::exists(banks_->filePath())) {
+        try {
+            banks_->open();
+        } catch (const store::StoreError& e) {
+            bankFailure_ = e.message();
+        }
+    }
 }
 
 void TableSet::closeAll()
@@ -47,6 +62,7 @@ void TableSet::closeAll()
     for (auto& table : ownTables_)
         table->close();
     query_->close();
+    banks_->close();
 }
 
 } // namespace ui

@@ -333,6 +333,8 @@ void WindowTest::hintsInFirstPanelOnly()
     QTest::mouseMove(file, file->actionGeometry(w.action("sav")).center());
     QTRY_COMPARE(w.hintPanel()->text(), QString("Сохранить запись Ctrl+S"));
     file->close();
+    // The next menu must not open under the pointer, or moving onto its item is no move.
+    QTest::mouseMove(button);
     auto* documents = w.findChild<QMenu*>("MenuDocument");
     documents->popup(w.mapToGlobal(QPoint(20, 80)));
     QVERIFY(QTest::qWaitForWindowExposed(documents));
@@ -388,8 +390,8 @@ void WindowTest::frame()
         captions(w.findChild<QToolBar*>("ToolBar1")->actions()),
         (QStringList{"neww", "dubl", "red", "sav", "bak", "dell", "|", "konEx", "prev", "print"}));
     QCOMPARE(captions(w.findChild<QMenu*>("MenuFile")->actions()),
-             (QStringList{"neww", "dubl", "red", "sav", "bak", "dell", "|", "delall", "konEx", "|",
-                          "prev", "print", "|", "N12"}));
+             (QStringList{"neww", "dubl", "red", "sav", "bak", "dell", "|", "delall", "konEx",
+                          "bikload", "|", "prev", "print", "|", "N12"}));
     QCOMPARE(captions(w.findChild<QMenu*>("MenuDocument")->actions()),
              (QStringList{"platt", "PlatTreb", "ItemTrebPor"}));
 

@@ -4,6 +4,7 @@
 #include "dirstest.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
@@ -12,6 +13,9 @@
 #include <functional>
 #include <memory>
 #include <store/table.h>
+#include <bankrows.h>
+#include <dirs/bankload.h>
+#include <ed807file.h>
 #include <testsupport.h>
 #include <ui/dbcontrols.h>
 #include <ui/guard.h>
@@ -283,6 +287,108 @@ private slots:
         QCOMPARE(t->state(), store::State::Browse);
         QCOMPARE(t->recordCount(), 1);
         QCOMPARE(t->text(payer ? "BIK_pl" : "BIK_pol"), bik);
+    }
+
+    // A recipient or payer being edited takes its bank from the BIK typed; in browse nothing is
+    // filled.
+    void bankFromBik_data()
+    {
+        QTest::addColumn<Which>("which");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("recipient, Yes") << Which::Recipients << true << true << true;
+        QTest::newRow("recipient, No") << Which::Recipients << false << true << false;
+        QTest::newRow("payer, Yes") << Which::Payers << true << true << true;
+        QTest::newRow("recipient, browsed") << Which::Recipients << true << false << false;
+    }
+    void bankFromBik()
+    {
+        QFETCH(Which, which);
+        QFETCH(bool, answer);
+        QFETCH(bool, editing);
+        QFETCH(bool, filled);
+        testsupport::addBankDirectory(td->dir.path());
+        const bool payer = which == Which::Payers;
+        const QString side = payer ? QStringLiteral("_pl") : QStringLiteral("_pol");
+        const QString oldBank = QStringLiteral("Банк Прежний, г. Тверь");
+        const QString oldAccount = QStringLiteral("30101810000000000999");
+        store::Table* t = table(which);
+        dirstest::addRow(*t, {{payer ? "Name_pl" : "Name_pol", QStringLiteral("Ромашка")},
+                              {payer ? "BIK_pl" : "BIK_pol", editing ? "" : testsupport::kKnownBik},
+                              {payer ? "NameBank_pl" : "NameBank_pol", oldBank},
+                              {payer ? "SchBank_pl" : "SchBank_pol", oldAccount}});
+        showPage(which);
+        dialogs.answers = {answer};
+        if (editing)
+            QVERIFY(run(&ui::CommandTarget::redExecute));
+        QWidget* bikEdit = child(payer ? "EditBIKFirma" : "e6");
+        QTest::mouseClick(bikEdit, Qt::LeftButton);
+        if (editing)
+            dirstest::retype(bikEdit, testsupport::kKnownBik);
+        QTest::mouseClick(child(payer ? "EditNameFirma" : "e1"), Qt::LeftButton);
+
+        QCOMPARE(dialogs.shown.size(), editing ? 1 : 0);
+        if (editing) {
+            QCOMPARE(dialogs.shown[0].kind, Shown::Question);
+            QVERIFY(dialogs.shown[0].text.contains(testsupport::kKnownBank));
+        }
+        QCOMPARE(t->text("NameBank" + side), filled ? testsupport::kKnownBank : oldBank);
+        QCOMPARE(t->text("SchBank" + side), filled ? testsupport::kKnownAccount : oldAccount);
+        QCOMPARE(t->state(), editing ? store::State::Edit : store::State::Browse);
+        QCOMPARE(qobject_cast<QLineEdit*>(child(payer ? "EditBankFirma" : "e5"))->text(),
+                 t->text("NameBank" + side));
+    }
+
+    // The command reads the file on its thread, reports, and the BIK typed next finds the new
+    // directory; a refused file keeps it.
+    void loadingTheBankDirectory()
+    {
+        showPage(Which::Recipients);
+        dirs::BankLoad command(td->context, window.get());
+        QVERIFY(command.available());
+        const QString xml = td->dir.filePath("ed807.xml");
+        {
+            QFile f(xml);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(testsupport::ed807Xml(
+                "2026-12-18",
+                {{testsupport::kKnownBik, QStringLiteral("ПАО «Банк Северный»"),
+                  QStringLiteral("Москва"), "20", "PSAC", {{"30101810045250000101"}}}}));
+        }
+        QStringList asked;
+        command.chooseFile = [&](QWidget*) {
+            asked << "file";
+            return xml;
+        };
+        QVERIFY(ui::guard(dialogs, [&] { command.execute(); }));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown[0].kind, Shown::Information);
+        QVERIFY(dialogs.shown[0].text.startsWith(
+            QStringLiteral("Справочник БИК на 18.12.2026 загружен.\nЗаписей: 1")));
+
+        dialogs.clear();
+        const QString bad = td->dir.filePath("bad.xml");
+        {
+            QFile f(bad);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<?xml version=\"1.0\"?><ED101 xmlns=\"urn:cbr-ru:ed:v2.0\"/>");
+        }
+        QVERIFY(!ui::guard(dialogs, [&] { command.load(bad); }));
+        QCOMPARE(dialogs.shown.size(), 1);
+        QCOMPARE(dialogs.shown[0].kind, Shown::Error);
+        QVERIFY(dialogs.shown[0].text.contains(QStringLiteral("не является справочником БИК")));
+
+        dialogs.clear();
+        window->activateWindow(); // the progress window has gone
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(run(&ui::CommandTarget::newwExecute));
+        QTest::mouseClick(child("e6"), Qt::LeftButton);
+        dirstest::type(child("e6"), testsupport::kKnownBik);
+        QTest::mouseClick(child("e1"), Qt::LeftButton);
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(td->context.tables.Pol->text("NameBank_pol"), testsupport::kKnownBank);
     }
 
     void recipientEditsTakeTheirFieldSize_data()

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 #include <store/errors.h>
 #include <store/table.h>
+#include <bankrows.h>
 #include <testsupport.h>
 #include <ui/dbcontrols.h>
 #include <ui/errorsink.h>
@@ -494,6 +495,99 @@ private slots:
         // Checks only inform: the text stays as typed.
         QCOMPARE(edit->text(), typed);
         QCOMPARE(table(kind)->text(qobject_cast<ui::DbEdit*>(edit)->field()), typed);
+    }
+
+    // --- bank from the BIK directory ----------------------------------------------------------
+
+    void bankFromBik_data()
+    {
+        using testsupport::kKnownAccount;
+        using testsupport::kKnownBank;
+        using testsupport::kKnownBik;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("bikControl");
+        QTest::addColumn<QString>("bik");
+        QTest::addColumn<QString>("oldBank"); // the bank's name and account before, "|" between
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("shown"); // kind letter of each box: Q question, W warning
+        QTest::addColumn<QString>("says");  // a part of the first box's text
+        QTest::addColumn<QString>("bank");  // after
+        const QString known = kKnownBank + u'|' + kKnownAccount;
+        const QString old = QStringLiteral("Банк Прежний, г. Тверь|30101810000000000999");
+
+        QTest::newRow("order: recipient BIK fills an empty bank")
+            << 1 << "DBEdit10" << kKnownBik << "|" << true << "" << "" << known;
+        QTest::newRow("order: payer BIK replaces another bank after Yes")
+            << 1 << "DBEdit7" << kKnownBik << old << true << "Q" << kKnownBank << known;
+        QTest::newRow("order: No keeps the other bank")
+            << 1 << "DBEdit10" << kKnownBik << old << false << "Q" << kKnownAccount << old;
+        QTest::newRow("order: the same bank asks nothing")
+            << 1 << "DBEdit10" << kKnownBik << known << false << "" << "" << known;
+        QTest::newRow("order: only the account there asks")
+            << 1 << "DBEdit10" << kKnownBik << "|30101810000000000999" << true << "Q" << ""
+            << known;
+        QTest::newRow("order: a deleted participant warns and fills nothing")
+            << 1 << "DBEdit10" << testsupport::kDeletedBik << "|" << true << "W"
+            << "исключён из справочника БИК с 02.03.2026" << "|";
+        QTest::newRow("demand-order: a restricted participant warns, then fills")
+            << 8 << "DBEdit58" << testsupport::kRestrictedBik << "|" << true << "W"
+            << "с 20.11.2026 ограничено участие в расчётах: LWRS (отзыв лицензии)"
+            << testsupport::kRestrictedBank + "|30101810165770000555";
+        QTest::newRow("demand: an unknown BIK shows nothing new")
+            << 7 << "DBEdit38" << "044525999" << old << true << "" << "" << old;
+    }
+    void bankFromBik()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, bikControl);
+        QFETCH(QString, bik);
+        QFETCH(QString, oldBank);
+        QFETCH(bool, answer);
+        QFETCH(QString, shown);
+        QFETCH(QString, says);
+        QFETCH(QString, bank);
+        testsupport::addBankDirectory(td->dir.path());
+        show(kind);
+        QVERIFY(run(&docs::DocPage::newwExecute));
+        const QString side = child<ui::DbEdit>(bikControl)->field().endsWith(u"_pl")
+                                 ? QStringLiteral("_pl")
+                                 : QStringLiteral("_pol");
+        const QString nameField = "NameBank" + side, accountField = "SchBank" + side;
+        table(kind)->setText(nameField, oldBank.section(u'|', 0, 0));
+        table(kind)->setText(accountField, oldBank.section(u'|', 1, 1));
+        td->dialogs.answers = {answer};
+
+        QTest::mouseClick(child(bikControl), Qt::LeftButton);
+        type(bik);
+        QTest::mouseClick(page->wayOfSendingBox(), Qt::LeftButton);
+
+        QString kinds;
+        for (const auto& s : td->dialogs.shown)
+            kinds += s.kind == Shown::Question ? u'Q' : s.kind == Shown::Warning ? u'W' : u'?';
+        QCOMPARE(kinds, shown);
+        if (!says.isEmpty())
+            QVERIFY2(td->dialogs.shown[0].text.contains(says), qPrintable(td->dialogs.shown[0].text));
+        QCOMPARE(table(kind)->text(nameField) + u'|' + table(kind)->text(accountField), bank);
+        // The controls show what the row holds.
+        const auto* nameEdit = qobject_cast<QLineEdit*>(page->control(nameField));
+        QCOMPARE(nameEdit->text(), table(kind)->text(nameField));
+    }
+
+    void bankFromBikNotInBrowse()
+    {
+        testsupport::addBankDirectory(td->dir.path());
+        addDoc(1, {{"N_pp", 1}, {"BIK_pol", testsupport::kDeletedBik},
+                   {"BIK_pl", testsupport::kKnownBik}});
+        show(1);
+        table(1)->last();
+        for (const char* control : {"DBEdit10", "DBEdit7"}) {
+            QTest::mouseClick(child(control), Qt::LeftButton);
+            QTest::mouseClick(page->wayOfSendingBox(), Qt::LeftButton);
+        }
+        QCOMPARE(td->dialogs.texts(), QStringList());
+        QCOMPARE(table(1)->state(), store::State::Browse);
+        QCOMPARE(table(1)->text("NameBank_pl"), QString());
+        QCOMPARE(table(1)->text("SchBank_pl"), QString());
     }
 
     void accountWithLetterInBankDigitsFails()
