@@ -30,7 +30,7 @@ LabelledEdit makeLabelledEdit(const EditDef& def, store::DataSource* source, QWi
 ui::DbGrid* makeList(store::DataSource* source, std::span<const ColumnDef> columns,
                      const char* objectName, const char* hint, QWidget* parent)
 {
-    QList<ui::ColumnSpec> specs;
+    QList<store::GridColumn> specs;
     for (const auto& c : columns)
         specs.append({QString::fromUtf8(c.field), QString::fromUtf8(c.title), c.width, c.hidden});
     auto* grid = new ui::DbGrid(source, specs, parent);

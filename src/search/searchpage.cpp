@@ -85,21 +85,23 @@ const std::array<VisibleColumn, 5> kVisibleColumns{{
     {"Sch_pol", "Счет получателя", -1, "00000000000000000000"},
 }};
 
-QList<ui::ColumnSpec> gridColumns(const QFontMetrics& metrics)
+QList<store::GridColumn> gridColumns(const QFontMetrics& metrics)
 {
     constexpr int kPadding = 8; // cell margins and the grid line
     // The 25 fields every document table has; the fields proper to demands get no column.
-    QList<ui::ColumnSpec> columns;
+    QList<store::GridColumn> columns;
     for (const store::FieldDef& f : store::tableDef(store::TableId::Plat).fields) {
-        ui::ColumnSpec column{QString::fromLatin1(f.name), QString::fromLatin1(f.name), -1, true};
+        store::GridColumn column{QString::fromLatin1(f.name), QString::fromLatin1(f.name), -1,
+                                 true};
         for (const VisibleColumn& v : kVisibleColumns) {
             if (column.field.compare(QLatin1String(v.field), Qt::CaseInsensitive) != 0)
                 continue;
             column.title = QString::fromUtf8(v.title);
-            column.width = v.width > 0 ? v.width
-                                     : std::max(metrics.horizontalAdvance(QLatin1String(v.sample)),
-                                                metrics.horizontalAdvance(column.title)) +
-                                           kPadding;
+            column.width = v.width > 0
+                               ? v.width
+                               : std::max(metrics.horizontalAdvance(QLatin1String(v.sample)),
+                                          metrics.horizontalAdvance(column.title)) +
+                                     kPadding;
             column.hidden = false;
         }
         columns.append(column);

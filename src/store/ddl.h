@@ -6,7 +6,11 @@
 #include <QByteArray>
 #include <vector>
 
+struct sqlite3;
+
 namespace store::detail {
+
+class StmtCache;
 
 /// The column that identifies a row: the AutoInc field, else SQLite's rowid.
 QByteArray identityColumn(const TableDef& def);
@@ -27,5 +31,10 @@ struct IndexSql
 };
 /// Every index of the table, the primary one (if any) first.
 std::vector<IndexSql> createIndexSql(const TableDef& def);
+
+/// Checks that the file open on `db` holds table `def` as declared: the table, every field,
+/// the identity as its key, every index on its key field with the key collation for text.
+/// Raises StoreError naming what is missing.
+void checkStoredSchema(sqlite3* db, StmtCache& cache, const TableDef& def);
 
 } // namespace store::detail

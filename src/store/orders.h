@@ -1,39 +1,21 @@
 #pragma once
-// What the table keeps between reads of its file: the state of the file it was read in, row
-// identities in a compact list, and a thread that reads the orders of the other indexes while
-// a grid is shown.
+// Each index's whole order of row identities, as the grids read it: kept while the stored
+// table stays as it was read (its stamp), brought up to date in place by the table's own
+// one-row writes, and read ahead on a thread of its own while a grid over many rows is shown.
 
-#include <QByteArray>
-#include <QString>
+#include "engine.h"
+
 #include <QtGlobal>
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-struct sqlite3;
-
 namespace store::detail {
-
-/// The state of a table file as its header tells it: the change counter that every commit of
-/// any connection raises (rollback journal), with the page and free-list counts beside it. The
-/// same bytes by which SQLite itself decides whether its page cache still holds.
-struct FileStamp
-{
-    std::array<unsigned char, 16> bytes{};
-    quint32 counter() const;
-    bool operator==(const FileStamp& o) const { return bytes == o.bytes; }
-    bool operator!=(const FileStamp& o) const { return bytes != o.bytes; }
-};
-
-/// Reads the stamp through `fd` (any descriptor open on the file) without a lock. False when
-/// the file cannot tell (unreadable, or a journal mode whose commits leave the counter alone):
-/// nothing read may then be kept.
-bool readStamp(int fd, FileStamp& stamp);
 
 /// Row identities in order: four bytes each while they fit, else eight.
 class IdList
@@ -59,25 +41,25 @@ private:
     std::vector<qint64> wideIds_;
 };
 
-/// Reads whole orders (statements "SELECT identity ... ORDER BY ...") on a connection and a
-/// thread of its own, one after another, each in one read of the file. A finished order carries
-/// the stamp of the file it was read in; the table takes it only while the file still has that
-/// stamp. The thread ends when nothing is left to read.
+/// Reads whole orders on a reader engine and a thread of its own, one after another, each in
+/// one read. A finished order carries the stamp of the table it was read in; the cache takes
+/// it only while the table still has that stamp. The thread ends when nothing is left to read.
 class OrderLoader
 {
 public:
-    /// `stampFd`: a descriptor on the file, open for at least as long as the loader exists.
-    OrderLoader(QString path, QString file, int stampFd);
+    /// `table`: the engine whose reader() reads and whose stamp() tells the state; it
+    /// outlives the loader.
+    explicit OrderLoader(const Engine& table);
     ~OrderLoader(); ///< stops a read under way and waits for the thread
     OrderLoader(const OrderLoader&) = delete;
     OrderLoader& operator=(const OrderLoader&) = delete;
 
     /// Queues the order of index `index`, unless it is queued, or being read or read already
-    /// in the file state `stamp`.
-    void request(int index, const QByteArray& sql, const FileStamp& stamp);
+    /// in the state `stamp`.
+    void request(int index, const Stamp& stamp);
     /// Takes the finished order of `index` out. With `wait`, an order being read at the moment
     /// is waited for; a queued one is dropped from the queue and false returned.
-    bool take(int index, bool wait, IdList& ids, FileStamp& stamp);
+    bool take(int index, bool wait, IdList& ids, Stamp& stamp);
     /// Drops everything queued or finished (a read under way is finished and then dropped).
     void clear();
 
@@ -85,23 +67,70 @@ private:
     struct Result
     {
         IdList ids;
-        FileStamp stamp;
+        Stamp stamp;
     };
-    void run();
-    bool read(sqlite3* db, const QByteArray& sql, const FileStamp& before, Result& out);
+    void run(std::unique_ptr<Engine> reader);
+    bool read(Engine* reader, int index, const Stamp& before, Result& out);
 
-    const QString path_, file_;
-    const int stampFd_;
+    const Engine& table_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::pair<int, QByteArray>> queue_;
+    std::deque<int> queue_;
     std::map<int, Result> done_;
     int reading_ = -1;         // index being read now
-    FileStamp readingStamp_;   // and the file state it is read in
+    Stamp readingStamp_;       // and the state it is read in
     bool dropReading_ = false; // clear() came while it was read
     bool running_ = false;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
+};
+
+/// The kept orders of one table's indexes.
+class OrderCache
+{
+public:
+    /// `named[i]`: index i is a named one (the primary order of a table by identity would
+    /// read the whole table, and is never read ahead).
+    OrderCache(Engine& engine, std::vector<bool> named);
+    ~OrderCache();
+
+    /// Every identity in the order of `index`: the order kept while the table is as it was,
+    /// else the one read ahead, else read now. Over many rows, the other named orders are then
+    /// read ahead.
+    std::vector<qint64> order(int index);
+
+    /// Before the table writes row `id` (0 for a row it inserts): its keys in the kept orders.
+    void before(qint64 id);
+    /// After that write: the one row `id` stored anew (`inserted`), rewritten or removed
+    /// (`removed`); `wrote` whether the stored table changed. The kept orders that were exact
+    /// before are brought up to date in place; when anyone else wrote meanwhile, dropped.
+    void after(qint64 id, bool inserted, bool removed, bool wrote = true);
+    /// Everything kept and queued is dropped (the table was emptied, or closed).
+    void clear();
+
+private:
+    struct Order
+    {
+        IdList ids;
+        Stamp stamp;
+        bool valid = false;
+    };
+    bool anyOrder() const;
+    void readAhead();
+    void adoptReadAhead(bool known, const Stamp& now);
+    void dropAll();
+    std::size_t placeIn(const IdList& ids, int index, qint64 id);
+    std::size_t locate(const IdList& ids, int index, const QVariant& key, qint64 id);
+
+    Engine& engine_;
+    const std::vector<bool> named_;
+    std::vector<Order> orders_;
+    std::unique_ptr<OrderLoader> loader_;
+    bool ahead_ = false; // a grid over many rows: the other orders are read ahead
+    // Between before() and after(): the state before the write, the row's keys then.
+    bool knownBefore_ = false;
+    Stamp stampBefore_;
+    std::vector<QVariant> keysBefore_;
 };
 
 } // namespace store::detail

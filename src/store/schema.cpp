@@ -242,6 +242,82 @@ std::vector<IndexSql> createIndexSql(const TableDef& def)
     return out;
 }
 
+void checkStoredSchema(sqlite3* db, StmtCache& cache, const TableDef& def)
+{
+    const QString file = QString::fromLatin1(def.file);
+    const QString tableName = QString::fromLatin1(def.name);
+    {
+        StmtUse s(cache.get("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
+        sqlite3_bind_text(s, 1, def.name, -1, SQLITE_STATIC);
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE)
+            throw StoreError(
+                QStringLiteral("Файл %1 не содержит таблицы %2.").arg(file, tableName));
+        if (rc != SQLITE_ROW)
+            raise(db, rc, file);
+    }
+    {
+        StmtUse s(cache.get("SELECT name, pk FROM pragma_table_info(?1)"));
+        sqlite3_bind_text(s, 1, def.name, -1, SQLITE_STATIC);
+        QHash<QString, int> columns;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            columns.insert(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)))
+                    .toLower(),
+                sqlite3_column_int(s, 1));
+        if (rc != SQLITE_DONE)
+            raise(db, rc, file);
+        for (const auto& f : def.fields) {
+            auto it = columns.constFind(QString::fromLatin1(f.name).toLower());
+            if (it == columns.constEnd())
+                throw StoreError(
+                    QStringLiteral("В таблице %1 нет поля %2.").arg(file, QLatin1String(f.name)));
+            if (f.type == FieldType::AutoInc && it.value() != 1)
+                throw StoreError(QStringLiteral("Поле %2 таблицы %1 не является её ключом.")
+                                     .arg(file, QLatin1String(f.name)));
+        }
+    }
+    for (const auto& ixs : createIndexSql(def)) {
+        StmtUse s(cache.get("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 "
+                            "AND tbl_name = ?2 COLLATE NOCASE"));
+        sqlite3_bind_text(s, 1, ixs.name.constData(), int(ixs.name.size()), SQLITE_STATIC);
+        sqlite3_bind_text(s, 2, def.name, -1, SQLITE_STATIC);
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE)
+            throw StoreError(QStringLiteral("В таблице %1 нет индекса %2.")
+                                 .arg(file, QString::fromLatin1(ixs.name)));
+        if (rc != SQLITE_ROW)
+            raise(db, rc, file);
+    }
+    // The key column of each index, and its collation for text.
+    std::vector<std::pair<QByteArray, const char*>> keyed; // index name, key field
+    if (QByteArray pk = primaryIndexName(def); !pk.isEmpty())
+        keyed.emplace_back(pk, def.primaryKey);
+    for (const auto& ixd : def.indexes)
+        keyed.emplace_back(QByteArray(ixd.name), ixd.field);
+    for (const auto& [name, field] : keyed) {
+        const FieldDef* key = findField(def, QLatin1String(field));
+        if (!key || key->type == FieldType::AutoInc)
+            continue;
+        const FieldDef& f = *key;
+        StmtUse s(cache.get("SELECT name, coll FROM pragma_index_xinfo(?1) WHERE seqno = 0"));
+        sqlite3_bind_text(s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        int rc = sqlite3_step(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            raise(db, rc, file);
+        const bool right =
+            rc == SQLITE_ROW &&
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)))
+                    .compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0 &&
+            (!isTextKey(def, f) ||
+             qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), kCollation) == 0);
+        if (!right)
+            throw StoreError(QStringLiteral("Индекс %2 таблицы %1 построен не по полю %3.")
+                                 .arg(file, QString::fromLatin1(name), QLatin1String(f.name)));
+    }
+}
+
 } // namespace detail
 
 void createDataFiles(const QString& dir)
@@ -442,7 +518,7 @@ void addDemoRows(const QString& dir)
     Replacement banks(dir, TableId::Banks, 3000);
     const QDate edDate(2026, 12, 18);
     for (const auto& b : kDirectory) {
-        const QString account = !*b.account ? QString()
+        const QString account = !*b.account  ? QString()
                                 : b.treasury ? QString::fromLatin1(b.account)
                                              : keyedCorr(b.bik, b.account);
         const QStringList restriction = QString::fromLatin1(b.restricted).split(u' ');
@@ -452,8 +528,7 @@ void addDemoRows(const QString& dir)
                    QString::fromLatin1(*b.deleted ? "PSDL" : "PSAC"), QDate(2018, 1, 1),
                    QDate::fromString(QString::fromLatin1(b.deleted), Qt::ISODate),
                    restricted ? restriction[0] : QString(),
-                   restricted ? QDate::fromString(restriction[1], Qt::ISODate) : QDate(),
-                   edDate});
+                   restricted ? QDate::fromString(restriction[1], Qt::ISODate) : QDate(), edDate});
     }
     banks.commit();
 }

@@ -1,20 +1,19 @@
+// The dataset over one table: states, events, fields, navigation, nearest-key search,
+// bookmarks, post and delete. How rows are stored and reached is the engine's (engine.h);
+// the grids' whole orders are the order cache's (orders.h). Somewhat over 700 lines: every
+// method here reads and writes the one state of the dataset (current row, pending row, state),
+// and splitting them would only spread that state over headers.
+
 #include "table.h"
 
-#include "collation.h"
-#include "ddl.h"
+#include "engine.h"
+#include "gridrows.h"
 #include "orders.h"
-#include "sqlite.h"
+#include "seek.h"
 #include "values.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sqlite3.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace store {
 
@@ -22,151 +21,11 @@ using namespace detail;
 
 namespace {
 
-// The statements of one index's order, prepared on first use.
-enum Seek
-{
-    SeekFirst,
-    SeekLast,
-    SeekNextEq,  // same key, greater identity
-    SeekNextGt,  // greater key
-    SeekPriorEq, // same key, smaller identity
-    SeekPriorLt, // smaller key
-    SeekNullNext,
-    SeekNullPrior,
-    SeekNullLast,
-    SeekNotNullFirst,
-    SeekNearest,
-    SeekCount
-};
-
-struct IndexInfo
-{
-    QString name;      // "" for the primary order
-    int keyField = -1; // position in the fields; -1 when the order is the identity's
-    FieldType keyType = FieldType::AutoInc;
-    QByteArray key;     // the key expression, with the collation for text
-    QByteArray orderBy; // " ORDER BY key, id"
-    QByteArray orderByDesc;
-    sqlite3_stmt* stmts[SeekCount] = {};      // LIMIT 1
-    sqlite3_stmt* batchStmts[SeekCount] = {}; // LIMIT ?3
-};
-
-struct Row
-{
-    bool valid = false;
-    qint64 id = 0;
-    std::vector<QVariant> values;
-    QVariant key; // the stored key of the active index, exactly as SQLite holds it
-};
-
-// The key column as SQLite holds it, for binding it back unchanged.
-QVariant rawValue(sqlite3_stmt* s, int column)
-{
-    switch (sqlite3_column_type(s, column)) {
-    case SQLITE_NULL:
-        return {};
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(s, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(s, column));
-    default: {
-        auto p = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-        return QVariant(QByteArray(p, sqlite3_column_bytes(s, column)));
-    }
-    }
-}
-
-void bindRaw(sqlite3_stmt* s, int index, const QVariant& v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::LongLong:
-        sqlite3_bind_int64(s, index, v.toLongLong());
-        break;
-    case QMetaType::Double:
-        sqlite3_bind_double(s, index, v.toDouble());
-        break;
-    case QMetaType::QByteArray: {
-        QByteArray b = v.toByteArray();
-        sqlite3_bind_text(s, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default:
-        sqlite3_bind_null(s, index);
-    }
-}
-
-constexpr int kRowsPerStatement = 64;
+using Row = StoredRow;
 
 // Rows that next() reads at once at most while a walk goes on: doubled from one with each batch
 // the walk uses up.
 constexpr int kRowsAhead = 64;
-
-// From this many rows on, a grid's order makes the orders of the other indexes be read ahead
-// on a thread of their own; below it reading one when it is needed is as quick.
-constexpr std::size_t kOrdersAheadFrom = 20000;
-
-// SQLite's order of storage classes: NULL, numbers, text, blobs.
-int storageRank(const QVariant& v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-        return 1;
-    case QMetaType::QByteArray:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
-// Compares two stored keys (raw values) as the index orders them, then their identities.
-int compareInIndex(const QVariant& a, qint64 ida, const QVariant& b, qint64 idb, bool collated)
-{
-    const int ra = storageRank(a), rb = storageRank(b);
-    int c = ra < rb ? -1 : ra > rb ? 1 : 0;
-    if (c == 0 && ra == 1) {
-        if (a.metaType().id() == QMetaType::LongLong && b.metaType().id() == QMetaType::LongLong)
-            c = a.toLongLong() < b.toLongLong() ? -1 : a.toLongLong() > b.toLongLong() ? 1 : 0;
-        else
-            c = a.toDouble() < b.toDouble() ? -1 : a.toDouble() > b.toDouble() ? 1 : 0;
-    } else if (c == 0 && ra == 2) {
-        const QByteArray x = a.toByteArray(), y = b.toByteArray();
-        if (collated) {
-            c = compareKeys(x.constData(), std::size_t(x.size()), y.constData(),
-                            std::size_t(y.size()));
-        } else {
-            c = std::memcmp(x.constData(), y.constData(),
-                            std::size_t(std::min(x.size(), y.size())));
-            if (c == 0)
-                c = x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
-        }
-    }
-    if (c != 0)
-        return c < 0 ? -1 : 1;
-    return ida < idb ? -1 : ida > idb ? 1 : 0;
-}
-
-// One read of the file across several statements of a connection in autocommit: the lock is
-// taken once instead of once a statement. Nothing when a transaction is open already.
-class ReadTransaction
-{
-public:
-    explicit ReadTransaction(sqlite3* db) : db_(sqlite3_get_autocommit(db) ? db : nullptr)
-    {
-        if (db_ && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-            db_ = nullptr;
-    }
-    ~ReadTransaction()
-    {
-        if (db_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    ReadTransaction(const ReadTransaction&) = delete;
-    ReadTransaction& operator=(const ReadTransaction&) = delete;
-
-private:
-    sqlite3* db_;
-};
 
 } // namespace
 
@@ -179,14 +38,11 @@ struct Table::Impl
     QString dir;
     bool exclusive = false;
 
-    sqlite3* db = nullptr;
-    int lockFd = -1;
-    StmtCache cache;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<OrderCache> orders; // while open
+    bool open = false;
 
-    QByteArray idCol;                      // "N", "Kk" or rowid
     std::vector<QLatin1String> fieldNames; // of def->fields, measured once
-    QByteArray selectList;                 // identity, then every field
-    QByteArray from;                       // " FROM \"Plat\""
     std::vector<IndexInfo> indexes;
     int active = 0;
 
@@ -196,11 +52,8 @@ struct Table::Impl
     bool modified = false;
     bool bof = true, eof = true;
 
-    mutable qint64 count = -1;
-    mutable qint64 countVersion = -1;
-
-    // The rows that follow `after` in index `index`, read in the file state `stamp`: next()
-    // serves them while the file keeps that state.
+    // The rows that follow `after` in index `index`, read in the state `stamp`: next()
+    // serves them while the stored table keeps that state.
     struct Ahead
     {
         std::vector<Row> rows;
@@ -208,485 +61,71 @@ struct Table::Impl
         qint64 after = 0;
         int index = -1;
         int size = 0; // rows asked for by the last read
-        FileStamp stamp;
+        Stamp stamp;
         bool kept = false; // the stamp is known: the rows may be served
     } ahead;
 
-    // Each index's order of identities as the grids read it, exact while the file has the
-    // stamp; the table's own writes are put into them in place.
-    struct Order
+    struct Grid final : GridRows
     {
-        IdList ids;
-        FileStamp stamp;
-        bool valid = false;
-    };
-    std::vector<Order> orders;
-    std::unique_ptr<OrderLoader> loader;
-    bool ordersAhead = false; // a grid over many rows: the other orders are read ahead
+        Impl* d;
+        explicit Grid(Impl* impl) : d(impl) {}
+        std::vector<qint64> identities() const override;
+        std::vector<std::pair<qint64, QStringList>>
+        rowTexts(const std::vector<qint64>& ids, const std::vector<int>& fields) const override;
+        std::size_t positionAmong(qint64 id, const std::vector<qint64>& ordered) const override;
+        bool comesBefore(qint64 a, qint64 b) const override;
+    } grid{this};
 
-    Impl(Table* t, TableId id) : q(t), tid(id), def(&tableDef(id))
+    Impl(Table* t, TableId id)
+        : q(t), tid(id), def(&tableDef(id)), file(QString::fromLatin1(def->file)),
+          engine(makeEngine(*def)), indexes(indexOrders(*def))
     {
-        file = QString::fromLatin1(def->file);
         for (const auto& f : def->fields)
             fieldNames.emplace_back(f.name);
-        idCol = identityColumn(*def);
-        selectList = "SELECT " + (idCol == "rowid" ? idCol : quoted(idCol.constData()));
-        for (const auto& f : def->fields)
-            selectList += ", " + quoted(f.name);
-        from = " FROM " + quoted(def->name);
-        buildIndexes();
-        orders.resize(indexes.size());
-    }
-
-    void buildIndexes()
-    {
-        const QByteArray id = idCol == "rowid" ? idCol : quoted(idCol.constData());
-        auto make = [&](const QString& name, const char* field) {
-            IndexInfo ix;
-            ix.name = name;
-            const FieldDef* f = findField(*def, QLatin1String(field));
-            if (f && f->type != FieldType::AutoInc) {
-                ix.keyField = int(f - def->fields.data());
-                ix.keyType = f->type;
-                ix.key = quoted(f->name);
-                if (isTextKey(*def, *f))
-                    ix.key += QByteArray(" COLLATE ") + kCollation;
-                ix.orderBy = " ORDER BY " + ix.key + ", " + id;
-                ix.orderByDesc = " ORDER BY " + ix.key + " DESC, " + id + " DESC";
-            } else {
-                ix.key = id;
-                ix.orderBy = " ORDER BY " + id;
-                ix.orderByDesc = " ORDER BY " + id + " DESC";
-            }
-            indexes.push_back(ix);
-        };
-        make(QString(), def->primaryKey);
-        for (const auto& ixd : def->indexes)
-            make(QString::fromLatin1(ixd.name), ixd.field);
     }
 
     const IndexInfo& ix() const { return indexes[std::size_t(active)]; }
-    QByteArray idExpr() const { return idCol == "rowid" ? idCol : quoted(idCol.constData()); }
 
-    // --- statements -------------------------------------------------------------------------
+    // --- reading ----------------------------------------------------------------------------
 
-    sqlite3_stmt* seekStmt(int which, bool batch = false)
+    // The first (last) row of the active order into `out`; false when there is none.
+    bool end(Direction dir, Row& out)
     {
-        IndexInfo& x = indexes[std::size_t(active)];
-        sqlite3_stmt*& stmt = batch ? x.batchStmts[which] : x.stmts[which];
-        if (stmt)
-            return stmt;
-        const QByteArray base = selectList + from;
-        const QByteArray id = idExpr();
-        const QByteArray& k = x.key;
-        QByteArray where;
-        bool desc = false;
-        const bool identity = x.keyField < 0;
-        switch (which) {
-        case SeekFirst:
-            break;
-        case SeekLast:
-            desc = true;
-            break;
-        case SeekNextEq:
-            where = identity ? id + " > ?2" : k + " = ?1 AND " + id + " > ?2";
-            break;
-        case SeekNextGt:
-            where = k + " > ?1";
-            break;
-        case SeekPriorEq:
-            where = identity ? id + " < ?2" : k + " = ?1 AND " + id + " < ?2";
-            desc = true;
-            break;
-        case SeekPriorLt:
-            where = k + " < ?1";
-            desc = true;
-            break;
-        case SeekNullNext:
-            where = k + " IS NULL AND " + id + " > ?2";
-            break;
-        case SeekNullPrior:
-            where = k + " IS NULL AND " + id + " < ?2";
-            desc = true;
-            break;
-        case SeekNullLast:
-            where = k + " IS NULL";
-            desc = true;
-            break;
-        case SeekNotNullFirst:
-            // With a collation in the expression SQLite scans for IS NOT NULL; every stored
-            // text is >= '' and that seeks.
-            where = k + (x.keyType == FieldType::Text || x.keyType == FieldType::Memo
-                             ? QByteArray(" >= ''")
-                             : QByteArray(" IS NOT NULL"));
-            break;
-        case SeekNearest:
-            where = k + " >= ?1";
-            break;
-        }
-        QByteArray sql = base;
-        if (!where.isEmpty())
-            sql += " WHERE " + where;
-        sql += desc ? x.orderByDesc : x.orderBy;
-        sql += batch ? " LIMIT ?3" : " LIMIT 1";
-        stmt = cache.get(sql);
-        return stmt;
-    }
-
-    sqlite3_stmt* byIdStmt()
-    {
-        return cache.get(selectList + from + " WHERE " + idExpr() + " = ?1");
-    }
-
-    // Reads the row a statement stands on into `row`; false when it gave none.
-    bool fetch(sqlite3_stmt* s, Row& row)
-    {
-        int rc = sqlite3_step(s);
-        if (rc == SQLITE_DONE)
+        std::vector<Row> rows;
+        engine->step(active, nullptr, dir, 1, rows);
+        if (rows.empty())
             return false;
-        if (rc != SQLITE_ROW)
-            raise(db, rc, file);
-        row.valid = true;
-        row.id = sqlite3_column_int64(s, 0);
-        row.values.resize(def->fields.size());
-        for (std::size_t i = 0; i < def->fields.size(); ++i)
-            row.values[i] = readColumn(s, int(i) + 1, def->fields[i].type);
-        const int keyField = ix().keyField;
-        row.key = keyField < 0 ? QVariant(qlonglong(row.id)) : rawValue(s, keyField + 1);
+        out = std::move(rows.front());
         return true;
     }
 
-    // Runs one seek of the active order from `from`; the found row goes into `out`.
-    bool seek(int which, const Row* from, Row& out)
+    // The row after (before) `from` in the active order.
+    bool neighbour(const Row& from, Direction dir, Row& out)
     {
-        StmtUse s(seekStmt(which));
-        if (from) {
-            // ?1 is the key (the identity itself for the primary order), ?2 the identity.
-            const int n = sqlite3_bind_parameter_count(s);
-            if (n >= 1)
-                bindRaw(s, 1, from->key);
-            if (n >= 2)
-                sqlite3_bind_int64(s, 2, from->id);
-        }
-        return fetch(s, out);
-    }
-
-    // The stored key of the active index for row `id`; false when the row is gone.
-    bool keyById(qint64 id, QVariant& key) { return keyById(id, key, active); }
-
-    // The same for index `index`.
-    bool keyById(qint64 id, QVariant& key, int index)
-    {
-        const IndexInfo& x = indexes[std::size_t(index)];
-        if (x.keyField < 0) {
-            key = QVariant(qlonglong(id));
-            return true;
-        }
-        StmtUse s(cache.get("SELECT " + x.key + from + " WHERE " + idExpr() + " = ?1"));
-        sqlite3_bind_int64(s, 1, id);
-        int rc = sqlite3_step(s);
-        if (rc == SQLITE_DONE)
+        std::vector<Row> rows;
+        engine->step(active, &from, dir, 1, rows);
+        if (rows.empty())
             return false;
-        if (rc != SQLITE_ROW)
-            raise(db, rc, file);
-        key = rawValue(s, 0);
+        out = std::move(rows.front());
         return true;
     }
 
-    bool collatedKey() const
+    bool fetchById(qint64 id, Row& out) { return engine->fetch(active, id, out); }
+
+    void close()
     {
-        return ix().keyType == FieldType::Text || ix().keyType == FieldType::Memo;
-    }
-
-    bool fetchById(qint64 id, Row& out)
-    {
-        StmtUse s(byIdStmt());
-        sqlite3_bind_int64(s, 1, id);
-        return fetch(s, out);
-    }
-
-    // The row after `from` in the active order.
-    bool nextOf(const Row& from, Row& out)
-    {
-        if (ix().keyField < 0)
-            return seek(SeekNextEq, &from, out);
-        if (!from.key.isValid())
-            return seek(SeekNullNext, &from, out) || seek(SeekNotNullFirst, nullptr, out);
-        return seek(SeekNextEq, &from, out) || seek(SeekNextGt, &from, out);
-    }
-
-    bool priorOf(const Row& from, Row& out)
-    {
-        if (ix().keyField < 0)
-            return seek(SeekPriorEq, &from, out);
-        if (!from.key.isValid())
-            return seek(SeekNullPrior, &from, out);
-        return seek(SeekPriorEq, &from, out) || seek(SeekPriorLt, &from, out) ||
-               seek(SeekNullLast, nullptr, out);
-    }
-
-    // --- reading ahead ----------------------------------------------------------------------
-
-    bool stamp(FileStamp& s) const { return readStamp(lockFd, s); }
-
-    // Up to `n` rows after `from` in the active order, appended to `out` in that order.
-    void rowsAfter(const Row& from, int n, std::vector<Row>& out)
-    {
-        auto run = [&](int which, const Row* after) {
-            StmtUse s(seekStmt(which, true));
-            if (after) {
-                bindRaw(s, 1, after->key);
-                sqlite3_bind_int64(s, 2, after->id);
-            }
-            sqlite3_bind_int(s, 3, n - int(out.size()));
-            Row r;
-            while (fetch(s, r)) {
-                out.push_back(std::move(r));
-                r = Row();
-            }
-        };
-        if (ix().keyField < 0) {
-            run(SeekNextEq, &from);
-        } else if (!from.key.isValid()) {
-            run(SeekNullNext, &from);
-            if (int(out.size()) < n)
-                run(SeekNotNullFirst, nullptr);
-        } else {
-            run(SeekNextEq, &from);
-            if (int(out.size()) < n)
-                run(SeekNextGt, &from);
-        }
-    }
-
-    // --- orders for grids -------------------------------------------------------------------
-
-    QByteArray orderSql(int index) const
-    {
-        return "SELECT " + idExpr() + from + indexes[std::size_t(index)].orderBy;
-    }
-
-    bool collatedKey(int index) const
-    {
-        const FieldType t = indexes[std::size_t(index)].keyType;
-        return t == FieldType::Text || t == FieldType::Memo;
-    }
-
-    // Every identity in the order of index `index`: the order kept while the file is as it
-    // was, else the one read ahead, else read now.
-    std::vector<qint64> orderOf(int index)
-    {
-        FileStamp now;
-        const bool known = stamp(now);
-        Order& o = orders[std::size_t(index)];
-        std::vector<qint64> ids;
-        if (known && o.valid && o.stamp == now) {
-            ids = o.ids.toVector();
-        } else {
-            o = Order();
-            FileStamp read;
-            if (known && loader && loader->take(index, true, o.ids, read) && read == now) {
-                o.stamp = now;
-                o.valid = true;
-                ids = o.ids.toVector();
-            } else {
-                o.ids.clear();
-                {
-                    StmtUse s(cache.get(orderSql(index)));
-                    int rc;
-                    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-                        ids.push_back(sqlite3_column_int64(s, 0));
-                    if (rc != SQLITE_DONE)
-                        raise(db, rc, file);
-                }
-                FileStamp after;
-                if (known && stamp(after) && after == now) {
-                    o.ids.reserve(ids.size());
-                    for (qint64 id : ids)
-                        o.ids.push_back(id);
-                    o.stamp = now;
-                    o.valid = true;
-                }
-            }
-        }
-        if (ids.size() >= kOrdersAheadFrom)
-            ordersAhead = true;
-        readOrdersAhead();
-        return ids;
-    }
-
-    // Asks the loader for the orders of the named indexes that are not kept for the file as
-    // it is now. (The primary order of a table by identity would read the whole file.)
-    void readOrdersAhead()
-    {
-        FileStamp now;
-        if (!ordersAhead || !stamp(now))
-            return;
-        for (std::size_t i = 0; i < indexes.size(); ++i) {
-            const Order& o = orders[i];
-            if (indexes[i].name.isEmpty() || (o.valid && o.stamp == now))
-                continue;
-            try {
-                if (!loader)
-                    loader = std::make_unique<OrderLoader>(q->filePath(), file, lockFd);
-                loader->request(int(i), orderSql(int(i)), now);
-            } catch (const std::exception&) {
-                ordersAhead = false; // no thread: each order is read when it is needed
-                return;
-            }
-        }
-    }
-
-    // Where row `id` belongs in `ids` (the order of index `index`, without `id`).
-    std::size_t placeIn(const IdList& ids, int index, qint64 id)
-    {
-        QVariant key;
-        if (!keyById(id, key, index))
-            return ids.size();
-        const bool collated = collatedKey(index);
-        std::size_t lo = 0, hi = ids.size();
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            QVariant k;
-            if (!keyById(ids.at(mid), k, index) ||
-                compareInIndex(k, ids.at(mid), key, id, collated) < 0)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return lo;
-    }
-
-    bool anyOrder() const
-    {
-        for (const auto& o : orders)
-            if (o.valid)
-                return true;
-        return false;
-    }
-
-    // Orders the loader has finished for the file as it is (`now`) join the kept ones.
-    void adoptReadAhead(bool known, const FileStamp& now)
-    {
-        if (!loader || !known)
-            return;
-        for (std::size_t i = 0; i < orders.size(); ++i) {
-            Order got;
-            if (!orders[i].valid && loader->take(int(i), false, got.ids, got.stamp) &&
-                got.stamp == now) {
-                got.valid = true;
-                orders[i] = std::move(got);
-            }
-        }
-    }
-
-    // Before the table itself rewrites or removes row `id`: its key in each kept order.
-    std::vector<QVariant> keysBeforeWrite(qint64 id)
-    {
-        std::vector<QVariant> keys(orders.size());
-        if (!anyOrder())
-            return keys;
-        try {
-            ReadTransaction read(db);
-            for (std::size_t i = 0; i < orders.size(); ++i)
-                if (orders[i].valid && !keyById(id, keys[i], int(i)))
-                    orders[i] = Order(); // gone already: another program wrote
-        } catch (const StoreError&) {
-            for (auto& o : orders)
-                o = Order();
-        }
-        return keys;
-    }
-
-    // Where row `id` with key `key` stands in `ids` (the order of index `index`, `id` in it),
-    // the row itself being read as `key` whatever it holds now; ids.size() when not found.
-    std::size_t locate(const IdList& ids, int index, const QVariant& key, qint64 id)
-    {
-        const bool collated = collatedKey(index);
-        std::size_t lo = 0, hi = ids.size();
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            const qint64 at = ids.at(mid);
-            QVariant k;
-            if (at != id &&
-                (!keyById(at, k, index) || compareInIndex(k, at, key, id, collated) < 0))
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return lo < ids.size() && ids.at(lo) == id ? lo : ids.find(id);
-    }
-
-    // After a write of the table's own: the one row `id` stored anew (`inserted`), rewritten
-    // (its keys before in `oldKeys`) or removed. `wrote`: the file was changed. The kept orders
-    // that were exact before (stamp `before`) are brought up to date in place; when another
-    // program wrote meanwhile, they are dropped.
-    void ordersAfterWrite(bool known, const FileStamp& before, bool wrote, qint64 id, bool inserted,
-                          bool removed, const std::vector<QVariant>& oldKeys)
-    {
-        try {
-            if (anyOrder()) {
-                ReadTransaction read(db);
-                for (std::size_t i = 0; i < orders.size(); ++i) {
-                    Order& o = orders[i];
-                    if (!o.valid)
-                        continue;
-                    if (!known || o.stamp != before) {
-                        o = Order();
-                        continue;
-                    }
-                    const int index = int(i);
-                    QVariant oldKey;
-                    if (!inserted)
-                        oldKey = indexes[i].keyField < 0 ? QVariant(qlonglong(id)) : oldKeys.at(i);
-                    if (!inserted && !removed) {
-                        QVariant newKey;
-                        if (!keyById(id, newKey, index)) {
-                            o = Order();
-                            continue;
-                        }
-                        if (compareInIndex(oldKey, id, newKey, id, collatedKey(index)) == 0)
-                            continue; // the key stayed: so did the place
-                    }
-                    if (!inserted) {
-                        const std::size_t at = locate(o.ids, index, oldKey, id);
-                        if (at < o.ids.size())
-                            o.ids.erase(at);
-                    }
-                    if (!removed)
-                        o.ids.insert(placeIn(o.ids, index, id), id);
-                }
-            }
-            // Exact when the counter moved by our own commit alone.
-            FileStamp after;
-            const bool ours =
-                known && stamp(after) && after.counter() == before.counter() + (wrote ? 1u : 0u);
-            for (auto& o : orders)
-                if (o.valid) {
-                    if (ours)
-                        o.stamp = after;
-                    else
-                        o = Order();
-                }
-        } catch (const StoreError&) {
-            for (auto& o : orders)
-                o = Order();
-        }
-        readOrdersAhead();
-    }
-
-    void dropOrders()
-    {
-        for (auto& o : orders)
-            o = Order();
-        if (loader)
-            loader->clear();
+        // The order cache's thread reads the engine's state: it goes first.
+        orders.reset();
+        ahead = Ahead();
+        engine->close();
+        open = false;
     }
 
     // --- state ------------------------------------------------------------------------------
 
     void checkOpen() const
     {
-        if (!db)
+        if (!open)
             throw StoreError(QStringLiteral("Таблица %1 не открыта.").arg(file));
     }
 
@@ -718,8 +157,6 @@ struct Table::Impl
         state = s;
         emit q->stateChanged(s);
     }
-
-    void invalidateCount() { count = -1; }
 
     int fieldIndex(const QString& name) const
     {
@@ -759,113 +196,13 @@ struct Table::Impl
         modified = true;
         emit q->fieldChanged(QLatin1String(def->fields[std::size_t(i)].name));
     }
-
-    // --- opening ----------------------------------------------------------------------------
-
-    void checkSchema();
-    void releaseFile()
-    {
-        // The loader's thread reads the header through lockFd: it goes first.
-        loader.reset();
-        ordersAhead = false;
-        for (auto& o : orders)
-            o = Order();
-        ahead = Ahead();
-        for (auto& x : indexes) {
-            std::fill(std::begin(x.stmts), std::end(x.stmts), nullptr);
-            std::fill(std::begin(x.batchStmts), std::end(x.batchStmts), nullptr);
-        }
-        cache.clear();
-        if (db) {
-            // Closed before the lock's descriptor: closing any descriptor of the file drops
-            // the POSIX locks that SQLite may hold on it.
-            sqlite3_close_v2(db);
-            db = nullptr;
-        }
-        if (lockFd >= 0) {
-            ::close(lockFd);
-            lockFd = -1;
-        }
-    }
 };
-
-void Table::Impl::checkSchema()
-{
-    const QString tableName = QString::fromLatin1(def->name);
-    {
-        StmtUse s(cache.get("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
-        sqlite3_bind_text(s, 1, def->name, -1, SQLITE_STATIC);
-        int rc = sqlite3_step(s);
-        if (rc == SQLITE_DONE)
-            throw StoreError(
-                QStringLiteral("Файл %1 не содержит таблицы %2.").arg(file, tableName));
-        if (rc != SQLITE_ROW)
-            raise(db, rc, file);
-    }
-    {
-        StmtUse s(cache.get("SELECT name, pk FROM pragma_table_info(?1)"));
-        sqlite3_bind_text(s, 1, def->name, -1, SQLITE_STATIC);
-        QHash<QString, int> columns;
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-            columns.insert(
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)))
-                    .toLower(),
-                sqlite3_column_int(s, 1));
-        if (rc != SQLITE_DONE)
-            raise(db, rc, file);
-        for (const auto& f : def->fields) {
-            auto it = columns.constFind(QString::fromLatin1(f.name).toLower());
-            if (it == columns.constEnd())
-                throw StoreError(
-                    QStringLiteral("В таблице %1 нет поля %2.").arg(file, QLatin1String(f.name)));
-            if (f.type == FieldType::AutoInc && it.value() != 1)
-                throw StoreError(QStringLiteral("Поле %2 таблицы %1 не является её ключом.")
-                                     .arg(file, QLatin1String(f.name)));
-        }
-    }
-    for (const auto& ixs : createIndexSql(*def)) {
-        StmtUse s(cache.get("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 "
-                            "AND tbl_name = ?2 COLLATE NOCASE"));
-        sqlite3_bind_text(s, 1, ixs.name.constData(), int(ixs.name.size()), SQLITE_STATIC);
-        sqlite3_bind_text(s, 2, def->name, -1, SQLITE_STATIC);
-        int rc = sqlite3_step(s);
-        if (rc == SQLITE_DONE)
-            throw StoreError(QStringLiteral("В таблице %1 нет индекса %2.")
-                                 .arg(file, QString::fromLatin1(ixs.name)));
-        if (rc != SQLITE_ROW)
-            raise(db, rc, file);
-    }
-    // The key column of each index, and its collation for text.
-    for (const auto& x : indexes) {
-        if (x.keyField < 0)
-            continue;
-        const QByteArray name = x.name.isEmpty() ? primaryIndexName(*def) : x.name.toLatin1();
-        const FieldDef& f = def->fields[std::size_t(x.keyField)];
-        StmtUse s(cache.get("SELECT name, coll FROM pragma_index_xinfo(?1) WHERE seqno = 0"));
-        sqlite3_bind_text(s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        int rc = sqlite3_step(s);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            raise(db, rc, file);
-        const bool right =
-            rc == SQLITE_ROW &&
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)))
-                    .compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0 &&
-            (!isTextKey(*def, f) ||
-             qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), kCollation) == 0);
-        if (!right)
-            throw StoreError(QStringLiteral("Индекс %2 таблицы %1 построен не по полю %3.")
-                                 .arg(file, QString::fromLatin1(name), QLatin1String(f.name)));
-    }
-}
-
-// ------------------------------------------------------------------------------------------
 
 Table::Table(TableId id, QObject* parent) : QObject(parent), d(std::make_unique<Impl>(this, id)) {}
 
 Table::~Table()
 {
-    d->releaseFile();
+    d->close();
 }
 
 const TableDef& Table::def() const
@@ -880,7 +217,7 @@ TableId Table::id() const
 
 void Table::setDirectory(const QString& dir)
 {
-    if (d->db)
+    if (d->open)
         throw StoreError(
             QStringLiteral("Папку таблицы %1 нельзя сменить, пока она открыта.").arg(d->file));
     d->dir = dir;
@@ -900,7 +237,7 @@ QString Table::filePath() const
 
 void Table::setExclusive(bool exclusive)
 {
-    if (d->db)
+    if (d->open)
         throw StoreError(
             QStringLiteral("Режим доступа к таблице %1 нельзя сменить, пока она открыта.")
                 .arg(d->file));
@@ -914,53 +251,27 @@ bool Table::isExclusive() const
 
 void Table::open()
 {
-    if (d->db)
+    if (d->open)
         return;
-    const QString path = filePath();
-    const QString shown = QDir::toNativeSeparators(path);
-    if (!QFileInfo(path).isFile())
-        throw StoreError(QStringLiteral("Не найден файл таблицы %1.").arg(shown));
-
-    // A lock of our own, beside SQLite's: a second program holds the file shared, and the
-    // exclusive open that emptying needs must fail while it does.
-    d->lockFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (d->lockFd < 0) {
-        const int e = errno;
-        throw StoreError(e == EACCES ? QStringLiteral("Нет доступа к файлу %1.").arg(shown)
-                                     : QStringLiteral("Не удалось открыть файл %1.").arg(shown));
-    }
-    int locked;
-    while ((locked = ::flock(d->lockFd, (d->exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB)) != 0 &&
-           errno == EINTR) {
-    }
-    // A file system without these locks (some network shares) is used without them.
-    if (locked != 0 && errno == EWOULDBLOCK) {
-        d->releaseFile();
-        throw StoreError(QStringLiteral("Таблица %1 занята другой программой.").arg(d->file));
-    }
     try {
-        d->db = openConnection(path, d->file, false);
-        d->cache.attach(d->db, d->file);
-        d->checkSchema();
-        // Durable commits with the rollback journal: it works on read-only files and network
-        // shares, and leaves nothing beside the table between writes.
-        sqlite3_exec(d->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-        sqlite3_exec(d->db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-        if (d->exclusive)
-            sqlite3_exec(d->db, "PRAGMA secure_delete=OFF", nullptr, nullptr, nullptr);
+        d->engine->open(filePath(), d->exclusive);
+        d->open = true;
+        std::vector<bool> named;
+        for (const auto& x : d->indexes)
+            named.push_back(!x.name.isEmpty());
+        d->orders = std::make_unique<OrderCache>(*d->engine, std::move(named));
         d->active = 0;
         const QString initial = QString::fromLatin1(d->def->initialIndex);
         for (std::size_t i = 0; i < d->indexes.size(); ++i)
             if (d->indexes[i].name.compare(initial, Qt::CaseInsensitive) == 0)
                 d->active = int(i);
         d->cur = Row();
-        d->seek(SeekFirst, nullptr, d->cur);
+        d->end(Direction::Forward, d->cur);
     } catch (...) {
         d->cur = Row();
-        d->releaseFile();
+        d->close();
         throw;
     }
-    d->invalidateCount();
     d->bof = true;
     d->eof = !d->cur.valid;
     d->modified = false;
@@ -971,9 +282,9 @@ void Table::open()
 
 void Table::close()
 {
-    if (!d->db)
+    if (!d->open)
         return;
-    d->releaseFile();
+    d->close();
     d->cur = Row();
     d->buf.clear();
     d->modified = false;
@@ -985,7 +296,7 @@ void Table::close()
 
 bool Table::isOpen() const
 {
-    return d->db != nullptr;
+    return d->open;
 }
 
 State Table::state() const
@@ -1013,7 +324,7 @@ void Table::setIndex(const QString& indexName)
         Row r;
         if (!d->fetchById(d->cur.id, r)) {
             r = Row();
-            d->seek(SeekFirst, nullptr, r);
+            d->end(Direction::Forward, r);
         }
         d->cur = std::move(r);
     }
@@ -1031,7 +342,7 @@ void Table::first()
     d->checkOpen();
     d->endPending();
     Row r;
-    d->seek(SeekFirst, nullptr, r);
+    d->end(Direction::Forward, r);
     d->cur = std::move(r);
     d->bof = true;
     d->eof = !d->cur.valid;
@@ -1043,7 +354,7 @@ void Table::last()
     d->checkOpen();
     d->endPending();
     Row r;
-    d->seek(SeekLast, nullptr, r);
+    d->end(Direction::Backward, r);
     d->cur = std::move(r);
     d->eof = true;
     d->bof = !d->cur.valid;
@@ -1062,8 +373,8 @@ void Table::next()
     // as it was when they were read; any write, of this program or another, changes it.
     auto& a = d->ahead;
     const bool walking = a.index == d->active && a.after == d->cur.id;
-    FileStamp now;
-    const bool known = d->stamp(now);
+    Stamp now;
+    const bool known = d->engine->stamp(now);
     Row r;
     bool found = false;
     if (walking && known && a.kept && a.stamp == now && a.pos < a.rows.size()) {
@@ -1075,9 +386,9 @@ void Table::next()
         const bool usedUp = walking && known && a.kept && a.pos >= a.rows.size();
         const int n = usedUp ? std::min(kRowsAhead, std::max(1, a.size) * 2) : 1;
         a = Impl::Ahead();
-        d->rowsAfter(d->cur, n, a.rows);
-        FileStamp after;
-        a.kept = known && d->stamp(after) && after == now;
+        d->engine->step(d->active, &d->cur, Direction::Forward, n, a.rows);
+        Stamp after;
+        a.kept = known && d->engine->stamp(after) && after == now;
         a.stamp = now;
         a.size = n;
         a.index = d->active;
@@ -1103,7 +414,7 @@ void Table::prior()
     d->checkOpen();
     d->endPending();
     Row r;
-    if (d->cur.valid && d->priorOf(d->cur, r)) {
+    if (d->cur.valid && d->neighbour(d->cur, Direction::Backward, r)) {
         d->cur = std::move(r);
         d->bof = d->eof = false;
         emit currentChanged();
@@ -1116,44 +427,22 @@ void Table::prior()
 
 bool Table::bof() const
 {
-    return !d->db || d->bof;
+    return !d->open || d->bof;
 }
 
 bool Table::eof() const
 {
-    return !d->db || d->eof;
+    return !d->open || d->eof;
 }
 
 int Table::recordCount() const
 {
-    if (!d->db)
-        return 0;
-    qint64 version = -1;
-    {
-        StmtUse s(d->cache.get("PRAGMA data_version"));
-        if (sqlite3_step(s) == SQLITE_ROW)
-            version = sqlite3_column_int64(s, 0);
-    }
-    if (d->count >= 0 && version == d->countVersion)
-        return int(d->count);
-    StmtUse s(d->cache.get("SELECT COUNT(*)" + d->from));
-    int rc = sqlite3_step(s);
-    if (rc != SQLITE_ROW)
-        raise(d->db, rc, d->file);
-    d->count = sqlite3_column_int64(s, 0);
-    d->countVersion = version;
-    return int(d->count);
+    return d->open ? int(d->engine->count()) : 0;
 }
 
 bool Table::isEmpty() const
 {
-    if (!d->db)
-        return true;
-    StmtUse s(d->cache.get("SELECT 1" + d->from + " LIMIT 1"));
-    int rc = sqlite3_step(s);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        raise(d->db, rc, d->file);
-    return rc == SQLITE_DONE;
+    return !d->open || d->engine->isEmpty();
 }
 
 Bookmark Table::bookmark() const
@@ -1179,27 +468,8 @@ void Table::gotoBookmark(const Bookmark& mark)
 void Table::findNearest(const QString& value)
 {
     d->checkOpen();
-    const IndexInfo& x = d->ix();
     // The key in the type of the index, converted before anything moves.
-    QVariant key;
-    const FieldType type = x.keyType;
-    if (type == FieldType::AutoInc || type == FieldType::Integer) {
-        if (!value.trimmed().isEmpty()) {
-            auto n = parseInteger(value);
-            if (!n)
-                throw StoreError(notIntegerText(value));
-            key = QVariant(qlonglong(*n));
-        }
-    } else if (type == FieldType::Date) {
-        if (!isBlankDate(value)) {
-            auto dt = parseDate(value);
-            if (!dt)
-                throw StoreError(notDateText(value));
-            key = QVariant(dt->toString(Qt::ISODate).toLatin1());
-        }
-    } else if (!value.isEmpty()) {
-        key = QVariant(value.toUtf8());
-    }
+    const QVariant key = nearestKey(value, d->ix().keyType);
     if (!key.isValid()) {
         // An empty text stands for the lowest key: the first row.
         first();
@@ -1207,14 +477,10 @@ void Table::findNearest(const QString& value)
     }
     d->endPending();
     Row r;
-    bool found;
-    {
-        StmtUse s(d->seekStmt(SeekNearest));
-        bindRaw(s, 1, key);
-        found = d->fetch(s, r);
+    if (!d->engine->nearest(d->active, key, r)) {
+        r = Row();
+        d->end(Direction::Backward, r);
     }
-    if (!found)
-        d->seek(SeekLast, nullptr, r);
     d->cur = std::move(r);
     d->bof = d->eof = !d->cur.valid;
     emit currentChanged();
@@ -1273,65 +539,18 @@ void Table::post()
         emit currentChanged();
         return;
     }
-    const auto& fields = d->def->fields;
-    qint64 id = 0;
-    FileStamp before;
-    const bool known = d->stamp(before);
-    d->adoptReadAhead(known, before);
-    const std::vector<QVariant> oldKeys =
-        d->state == State::Edit ? d->keysBeforeWrite(d->cur.id) : std::vector<QVariant>();
-    if (d->state == State::Insert) {
-        QByteArray cols, marks;
-        for (const auto& f : fields) {
-            if (f.type == FieldType::AutoInc)
-                continue;
-            if (!cols.isEmpty()) {
-                cols += ", ";
-                marks += ", ";
-            }
-            cols += quoted(f.name);
-            marks += "?";
-        }
-        StmtUse s(d->cache.get("INSERT INTO " + quoted(d->def->name) + " (" + cols + ") VALUES (" +
-                               marks + ")"));
-        int p = 1;
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            if (fields[i].type != FieldType::AutoInc)
-                bindValue(s, p++, d->buf[i], fields[i].type);
-        int rc = sqlite3_step(s);
-        if (rc != SQLITE_DONE)
-            raise(d->db, rc, d->file);
-        id = sqlite3_last_insert_rowid(d->db);
-    } else {
-        QByteArray sets;
-        for (const auto& f : fields) {
-            if (f.type == FieldType::AutoInc)
-                continue;
-            if (!sets.isEmpty())
-                sets += ", ";
-            sets += quoted(f.name) + " = ?";
-        }
-        StmtUse s(d->cache.get("UPDATE " + quoted(d->def->name) + " SET " + sets + " WHERE " +
-                               d->idExpr() + " = ?"));
-        int p = 1;
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            if (fields[i].type != FieldType::AutoInc)
-                bindValue(s, p++, d->buf[i], fields[i].type);
-        sqlite3_bind_int64(s, p, d->cur.id);
-        int rc = sqlite3_step(s);
-        if (rc != SQLITE_DONE)
-            raise(d->db, rc, d->file);
-        if (sqlite3_changes(d->db) == 0)
-            throw StoreError(
-                QStringLiteral("Запись таблицы %1 удалена другой программой.").arg(d->file));
-        id = d->cur.id;
-    }
-    d->invalidateCount();
     const bool inserted = d->state == State::Insert;
+    d->orders->before(inserted ? 0 : d->cur.id);
+    qint64 id = d->cur.id;
+    if (inserted)
+        id = d->engine->insert(d->buf);
+    else if (d->engine->update(id, d->buf, nullptr) != WriteResult::Written)
+        throw StoreError(
+            QStringLiteral("Запись таблицы %1 удалена другой программой.").arg(d->file));
     Row r;
     if (d->fetchById(id, r))
         d->cur = std::move(r);
-    d->ordersAfterWrite(known, before, true, id, inserted, false, oldKeys);
+    d->orders->after(id, inserted, false);
     d->buf.clear();
     d->modified = false;
     d->bof = d->eof = false;
@@ -1363,27 +582,15 @@ void Table::remove()
         throw StoreError(QStringLiteral("Таблица %1 пуста: удалять нечего.").arg(d->file));
     if (beforeDelete)
         beforeDelete(*this);
-    FileStamp before;
-    const bool known = d->stamp(before);
-    d->adoptReadAhead(known, before);
-    const std::vector<QVariant> oldKeys = d->keysBeforeWrite(d->cur.id);
-    bool wrote;
-    {
-        StmtUse s(d->cache.get("DELETE" + d->from + " WHERE " + d->idExpr() + " = ?1"));
-        sqlite3_bind_int64(s, 1, d->cur.id);
-        int rc = sqlite3_step(s);
-        if (rc != SQLITE_DONE)
-            raise(d->db, rc, d->file);
-        wrote = sqlite3_changes(d->db) > 0;
-    }
-    d->invalidateCount();
+    d->orders->before(d->cur.id);
+    const bool wrote = d->engine->remove(d->cur.id);
     const qint64 removed = d->cur.id;
-    d->ordersAfterWrite(known, before, wrote, removed, false, true, oldKeys);
+    d->orders->after(removed, false, true, wrote);
     // The next row becomes current, else the one before.
     Row r;
-    if (!d->nextOf(d->cur, r)) {
+    if (!d->neighbour(d->cur, Direction::Forward, r)) {
         r = Row();
-        d->priorOf(d->cur, r);
+        d->neighbour(d->cur, Direction::Backward, r);
     }
     d->cur = std::move(r);
     d->bof = d->eof = !d->cur.valid;
@@ -1399,10 +606,8 @@ void Table::emptyTable()
         throw StoreError(
             QStringLiteral("Чтобы очистить таблицу %1, её нужно открыть монопольно.").arg(d->file));
     cancel();
-    // One statement, one transaction; the identity counter is kept.
-    exec(d->db, QByteArray("DELETE" + d->from).constData(), d->file);
-    d->invalidateCount();
-    d->dropOrders();
+    d->engine->empty();
+    d->orders->clear();
     d->cur = Row();
     d->bof = d->eof = true;
     emit rowsChanged();
@@ -1526,16 +731,6 @@ void Table::setValue(const QString& field, const QVariant& value)
     d->write(i, fromVariant(value, f.type, f.name));
 }
 
-void Table::clearField(const QString& field)
-{
-    int i = d->fieldOrThrow(field);
-    d->checkEditing();
-    const auto& f = d->def->fields[std::size_t(i)];
-    if (f.type == FieldType::AutoInc)
-        throw StoreError(QStringLiteral("Поле %1 нельзя изменять.").arg(QLatin1String(f.name)));
-    d->write(i, QVariant());
-}
-
 int Table::fieldSize(const QString& field) const
 {
     const auto& f = d->def->fields[std::size_t(d->fieldOrThrow(field))];
@@ -1549,66 +744,54 @@ int Table::fieldIndex(const QString& field) const
 
 // --- grids ------------------------------------------------------------------------------------
 
-std::vector<qint64> Table::identities() const
+const GridRows& gridRows(const Table& table)
 {
-    if (!d->db)
-        return {};
-    return d->orderOf(d->active);
+    return table.d->grid;
 }
 
-std::vector<std::pair<qint64, QStringList>> Table::rowTexts(const std::vector<qint64>& ids,
-                                                            const std::vector<int>& fields) const
+std::vector<qint64> Table::Impl::Grid::identities() const
+{
+    if (!d->open)
+        return {};
+    return d->orders->order(d->active);
+}
+
+std::vector<std::pair<qint64, QStringList>>
+Table::Impl::Grid::rowTexts(const std::vector<qint64>& ids, const std::vector<int>& fields) const
 {
     std::vector<std::pair<qint64, QStringList>> out;
-    if (!d->db || ids.empty())
+    if (!d->open || ids.empty())
         return out;
-    QByteArray sql = "SELECT " + d->idExpr();
-    for (int f : fields)
-        sql += ", " + quoted(d->def->fields[std::size_t(f)].name);
-    sql += d->from + " WHERE " + d->idExpr() + " IN (";
-    for (int i = 0; i < kRowsPerStatement; ++i)
-        sql += i ? ",?" : "?";
-    sql += ")";
-    sqlite3_stmt* stmt = d->cache.get(sql);
-    out.reserve(ids.size());
-    for (std::size_t at = 0; at < ids.size(); at += kRowsPerStatement) {
-        StmtUse s(stmt);
-        const std::size_t n = std::min<std::size_t>(kRowsPerStatement, ids.size() - at);
-        for (std::size_t i = 0; i < n; ++i)
-            sqlite3_bind_int64(s, int(i) + 1, ids[at + i]);
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            QStringList texts;
-            texts.reserve(qsizetype(fields.size()));
-            for (std::size_t c = 0; c < fields.size(); ++c) {
-                const FieldType type = d->def->fields[std::size_t(fields[c])].type;
-                texts.append(asText(readColumn(s, int(c) + 1, type), type));
-            }
-            out.emplace_back(sqlite3_column_int64(s, 0), std::move(texts));
-        }
-        if (rc != SQLITE_DONE)
-            raise(d->db, rc, d->file);
+    auto rows = d->engine->window(ids, fields);
+    out.reserve(rows.size());
+    for (auto& [id, values] : rows) {
+        QStringList texts;
+        texts.reserve(qsizetype(fields.size()));
+        for (std::size_t c = 0; c < fields.size(); ++c)
+            texts.append(asText(values[c], d->def->fields[std::size_t(fields[c])].type));
+        out.emplace_back(id, std::move(texts));
     }
     return out;
 }
 
-std::size_t Table::positionAmong(qint64 id, const std::vector<qint64>& ordered) const
+std::size_t Table::Impl::Grid::positionAmong(qint64 id, const std::vector<qint64>& ordered) const
 {
-    if (!d->db)
+    if (!d->open)
         return 0;
     if (d->ix().keyField < 0)
         return std::size_t(std::lower_bound(ordered.begin(), ordered.end(), id) - ordered.begin());
-    ReadTransaction read(d->db);
+    Engine& e = *d->engine;
+    ReadScope read(e);
     QVariant key;
-    if (!d->keyById(id, key))
+    if (!e.key(d->active, id, key))
         return ordered.size();
-    const bool collated = d->collatedKey();
     std::size_t lo = 0, hi = ordered.size();
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
         QVariant k;
         // A row gone meanwhile counts as before, which keeps the search going.
-        if (!d->keyById(ordered[mid], k) || compareInIndex(k, ordered[mid], key, id, collated) < 0)
+        if (!e.key(d->active, ordered[mid], k) ||
+            e.compare(d->active, k, ordered[mid], key, id) < 0)
             lo = mid + 1;
         else
             hi = mid;
@@ -1616,14 +799,14 @@ std::size_t Table::positionAmong(qint64 id, const std::vector<qint64>& ordered) 
     return lo;
 }
 
-bool Table::comesBefore(qint64 a, qint64 b) const
+bool Table::Impl::Grid::comesBefore(qint64 a, qint64 b) const
 {
-    if (!d->db)
+    if (!d->open)
         return false;
     QVariant ka, kb;
-    if (!d->keyById(a, ka) || !d->keyById(b, kb))
+    if (!d->engine->key(d->active, a, ka) || !d->engine->key(d->active, b, kb))
         return false;
-    return compareInIndex(ka, a, kb, b, d->collatedKey()) < 0;
+    return d->engine->compare(d->active, ka, a, kb, b) < 0;
 }
 
 } // namespace store

@@ -5,13 +5,14 @@
 #include "schema.h"
 
 #include <QObject>
-
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace store {
+
+class GridRows;
 
 enum class State
 {
@@ -49,8 +50,8 @@ public:
     // --- opening -------------------------------------------------------------------------
     void setDirectory(const QString& dir); ///< while closed
     QString directory() const;
-    QString filePath() const;             ///< directory + file name
-    void setExclusive(bool exclusive);     ///< while closed; the next open is exclusive
+    QString filePath() const;          ///< directory + file name
+    void setExclusive(bool exclusive); ///< while closed; the next open is exclusive
     bool isExclusive() const;
     /// Opens under the initial index, first row current. Raises StoreError when the file is
     /// missing, unreadable, corrupt or not this table, or (exclusive) when another process has it.
@@ -80,12 +81,12 @@ public:
     void findNearest(const QString& value);
 
     // --- editing --------------------------------------------------------------------------
-    void insert();  ///< state Insert, fields empty; AfterInsert fires
-    void edit();    ///< state Edit (Insert on an empty table, then AfterInsert); AfterEdit fires
-    void post();    ///< BeforePost fires; stored durably; state Browse; raises on refusal
-    void cancel();  ///< pending changes dropped; state Browse
-    void remove();  ///< Delete: BeforeDelete fires (may raise SilentAbort); raises on an empty table
-    void emptyTable(); ///< all rows in one operation; the table must be open exclusively
+    void insert(); ///< state Insert, fields empty; AfterInsert fires
+    void edit();   ///< state Edit (Insert on an empty table, then AfterInsert); AfterEdit fires
+    void post();   ///< BeforePost fires; stored durably; state Browse; raises on refusal
+    void cancel(); ///< pending changes dropped; state Browse
+    void remove(); ///< Delete: BeforeDelete fires (may raise SilentAbort); raises on an empty table
+    void emptyTable();       ///< all rows in one operation; the table must be open exclusively
     bool isModified() const; ///< a field of the pending row was written
     /// Runs `work` (inserts, posts, deletes on this table) as one transaction: when it returns,
     /// everything it wrote is stored durably at once; when it raises, or the process dies first,
@@ -105,27 +106,9 @@ public:
     void setInteger(const QString& field, int value);
     void setDate(const QString& field, const QDate& value); ///< invalid QDate writes NULL
     void setValue(const QString& field, const QVariant& value);
-    void clearField(const QString& field);
     int fieldSize(const QString& field) const; ///< characters; 0 = unlimited
     /// Position of a field in def().fields (name without regard to case); -1 when unknown.
     int fieldIndex(const QString& field) const;
-
-    // --- for grids ------------------------------------------------------------------------
-    /// Every stored row identity in the active index's order: one walk of the index, or the
-    /// order kept from the last call while the file has not changed but for the table's own
-    /// one-row writes (put into it in place). Over many rows, the orders of the other named
-    /// indexes are then read ahead on a thread and connection of the table's own.
-    std::vector<qint64> identities() const;
-    /// The stored rows among `ids` (any number; 64 per statement), each as its identity and the
-    /// texts of the fields at positions `fields` (as text() reads them). Rows that no longer
-    /// exist are left out; the order of the result is unspecified.
-    std::vector<std::pair<qint64, QStringList>> rowTexts(const std::vector<qint64>& ids,
-                                                         const std::vector<int>& fields) const;
-    /// Where the stored row `id` belongs among `ordered` (identities in the active index's
-    /// order, `id` not among them): the number of rows that come before it. O(log n) reads.
-    std::size_t positionAmong(qint64 id, const std::vector<qint64>& ordered) const;
-    /// Whether stored row `a` comes before stored row `b` in the active index's order.
-    bool comesBefore(qint64 a, qint64 b) const;
 
     // --- events ---------------------------------------------------------------------------
     Handler afterInsert, afterEdit, beforePost, beforeDelete;
@@ -144,6 +127,7 @@ signals:
     void rowChanged(qint64 id, bool inserted, bool removed);
 
 private:
+    friend const GridRows& gridRows(const Table& table);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

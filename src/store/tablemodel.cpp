@@ -1,5 +1,7 @@
 #include "tablemodel.h"
 
+#include "gridrows.h"
+
 #include <QCache>
 #include <QHash>
 #include <algorithm>
@@ -56,7 +58,7 @@ struct TableModel::Impl
         Table* t = table();
         if (!t || !t->isOpen())
             return;
-        ids = t->identities();
+        ids = gridRows(*t).identities();
         qint64 maxId = 0;
         for (qint64 id : ids)
             maxId = std::max(maxId, id);
@@ -105,7 +107,7 @@ struct TableModel::Impl
             for (std::size_t c = 0; c < fields.size(); ++c)
                 row.append(QString());
         }
-        for (auto& [id, texts] : table()->rowTexts(wanted, present)) {
+        for (auto& [id, texts] : gridRows(*table()).rowTexts(wanted, present)) {
             auto it = slot.constFind(id);
             if (it == slot.constEnd())
                 continue;
@@ -168,8 +170,8 @@ struct TableModel::Impl
         if (old >= 0) {
             const std::size_t o = std::size_t(old);
             // Rewritten in place when it still stands between its neighbours.
-            if (!removed && !inserted && (o == 0 || t->comesBefore(ids[o - 1], id)) &&
-                (o + 1 == ids.size() || t->comesBefore(id, ids[o + 1]))) {
+            if (!removed && !inserted && (o == 0 || gridRows(*t).comesBefore(ids[o - 1], id)) &&
+                (o + 1 == ids.size() || gridRows(*t).comesBefore(id, ids[o + 1]))) {
                 windows.clear();
                 emit q->dataChanged(q->index(old, 0),
                                     q->index(old, std::max(0, int(columns.size()) - 1)));
@@ -182,7 +184,7 @@ struct TableModel::Impl
             q->endRemoveRows();
         }
         if (!removed) {
-            const std::size_t pos = t->positionAmong(id, ids);
+            const std::size_t pos = gridRows(*t).positionAmong(id, ids);
             q->beginInsertRows(root, int(pos), int(pos));
             insertAt(pos, id);
             windows.clear();

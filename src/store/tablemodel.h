@@ -7,11 +7,13 @@
 
 namespace store {
 
-/// A column of a grid: the field it shows and its title.
+/// A column of a grid: the field it shows, its title, and how a view shows it.
 struct GridColumn
 {
     QString field;
     QString title;
+    int width = -1;      ///< pixels; -1 the default width
+    bool hidden = false; ///< part of the list but not shown
 };
 
 /// A read-only grid over a table: rows in the active index's order, fetched as they are shown.

@@ -167,15 +167,6 @@ private:
     bool grey_ = false;
 };
 
-/// A column of a grid view.
-struct ColumnSpec
-{
-    QString field;
-    QString title;
-    int width = -1;      ///< pixels; -1 the default width
-    bool hidden = false; ///< part of the list but not shown
-};
-
 /// The read-only list over a table: titles, a row indicator, lines between rows and columns,
 /// resizable columns, no editing, no Tab walking through cells. Clicking a row makes it the
 /// table's current row (ending a pending edit first); the view follows the table's current row.
@@ -183,7 +174,8 @@ class DbGrid : public QTableView
 {
     Q_OBJECT
 public:
-    DbGrid(store::DataSource* source, const QList<ColumnSpec>& columns, QWidget* parent = nullptr);
+    DbGrid(store::DataSource* source, const QList<store::GridColumn>& columns,
+           QWidget* parent = nullptr);
     void setDataSource(store::DataSource* source);
     store::DataSource* dataSource() const;
     /// Title alignment (the search grid centres its titles).
@@ -196,7 +188,6 @@ protected:
 private:
     void followTable();
     store::TableModel* model_;
-    QList<ColumnSpec> columns_;
     bool following_ = false;
 };
 

@@ -44,19 +44,10 @@ protected:
     }
 };
 
-QList<store::GridColumn> gridColumns(const QList<ColumnSpec>& given)
-{
-    QList<store::GridColumn> columns;
-    for (const auto& column : given)
-        columns.append({column.field, column.title});
-    return columns;
-}
-
 } // namespace
 
-DbGrid::DbGrid(store::DataSource* source, const QList<ColumnSpec>& columns, QWidget* parent)
-    : QTableView(parent), model_(new store::TableModel(source, gridColumns(columns), this)),
-      columns_(columns)
+DbGrid::DbGrid(store::DataSource* source, const QList<store::GridColumn>& columns, QWidget* parent)
+    : QTableView(parent), model_(new store::TableModel(source, columns, this))
 {
     setVerticalHeader(new RowIndicator(this));
     setModel(model_);
@@ -71,10 +62,10 @@ DbGrid::DbGrid(store::DataSource* source, const QList<ColumnSpec>& columns, QWid
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    for (int i = 0; i < columns_.size(); ++i) {
-        if (columns_[i].width > 0)
-            setColumnWidth(i, columns_[i].width);
-        setColumnHidden(i, columns_[i].hidden);
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns[i].width > 0)
+            setColumnWidth(i, columns[i].width);
+        setColumnHidden(i, columns[i].hidden);
     }
     connect(model_, &store::TableModel::currentRowChanged, this, &DbGrid::followTable);
     connect(model_, &QAbstractItemModel::modelReset, this, &DbGrid::followTable);
@@ -118,9 +109,10 @@ void DbGrid::followTable()
     following_ = true;
     if (row >= 0) {
         int column = 0;
-        while (column < columns_.size() && isColumnHidden(column))
+        const int columns = int(model_->columns().size());
+        while (column < columns && isColumnHidden(column))
             ++column;
-        const QModelIndex index = model_->index(row, column < columns_.size() ? column : 0);
+        const QModelIndex index = model_->index(row, column < columns ? column : 0);
         if (currentIndex() != index)
             selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                          QItemSelectionModel::Rows);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <sqlite3.h>
 #include <store/collation.h>
+#include <store/gridrows.h>
 #include <thread>
 
 using namespace store;
@@ -324,13 +325,14 @@ TEST_P(OrdersKept, giveTheFileOrderAfterAChange)
     auto other = data.open(TableId::Plat);
     for (const auto& x : kIndexes) { // as a grid switching through them reads them
         own->setIndex(x.index);
-        ASSERT_EQ(own->identities(), file.order(x.orderBy));
+        ASSERT_EQ(gridRows(*own).identities(), file.order(x.orderBy));
     }
     for (int round = 0; round < 2; ++round) {
         GetParam().apply(*own, *other);
         for (const auto& x : kIndexes) {
             own->setIndex(x.index);
-            EXPECT_EQ(own->identities(), file.order(x.orderBy)) << ::testing::PrintToString(x);
+            EXPECT_EQ(gridRows(*own).identities(), file.order(x.orderBy))
+                << ::testing::PrintToString(x);
         }
     }
 }
@@ -351,17 +353,18 @@ TEST(ModelOrders, readAheadOnAThreadGiveTheFileOrder)
     auto check = [&] {
         for (auto x = std::rbegin(kIndexes); x != std::rend(kIndexes); ++x) {
             own->setIndex(x->index);
-            EXPECT_EQ(own->identities(), file.order(x->orderBy)) << ::testing::PrintToString(*x);
+            EXPECT_EQ(gridRows(*own).identities(), file.order(x->orderBy))
+                << ::testing::PrintToString(*x);
         }
     };
     // The grid reads its order by date; the others are read meanwhile (in milliseconds).
     auto readAhead = [&] {
         own->setIndex("pl_data");
-        own->identities();
+        gridRows(*own).identities();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     };
     own->setIndex("pl_data");
-    own->identities();
+    gridRows(*own).identities();
     addOrder(*own, 7, QDate(2024, 1, 5), QStringLiteral("Гусев")); // while they are read
     check();
 
@@ -387,9 +390,9 @@ TEST(ModelOrders, readAheadOnAThreadGiveTheFileOrder)
     check();
 
     addOrder(*other, 13, QDate(2024, 1, 11), QStringLiteral("Гусев"));
-    own->identities();
+    gridRows(*own).identities();
     own->close(); // with reads under way
-    EXPECT_TRUE(own->identities().empty());
+    EXPECT_TRUE(gridRows(*own).identities().empty());
 }
 
 } // namespace

@@ -184,6 +184,33 @@ TEST(Table, refusedPostKeepsThePendingRow)
     EXPECT_EQ(t->integer("N_pp"), 7);
 }
 
+// Another connection (as another copy of the program) deletes the row being edited: the save
+// says so, stores nothing, and the typed row stays pending.
+TEST(Table, postOfARowDeletedElsewhereKeepsThePendingRow)
+{
+    DataDir data;
+    auto t = data.open(TableId::Plat);
+    addOrder(*t, 7, QDate(2024, 5, 1));
+    t->edit();
+    t->setInteger("N_pp", 9);
+    {
+        auto other = data.open(TableId::Plat);
+        other->remove();
+    }
+    try {
+        t->post();
+        ADD_FAILURE() << "the save of a deleted row succeeded";
+    } catch (const StoreError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("удалена"))) << e.what();
+    }
+    EXPECT_EQ(t->state(), State::Edit);
+    EXPECT_EQ(t->integer("N_pp"), 9);
+    EXPECT_TRUE(t->isModified());
+    EXPECT_EQ(t->recordCount(), 0) << "nothing stored in its place";
+    t->cancel();
+    EXPECT_EQ(t->state(), State::Browse);
+}
+
 TEST(Table, duplicatePurposeIsRefusedWithoutRegardToCase)
 {
     DataDir data;

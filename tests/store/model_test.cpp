@@ -124,6 +124,34 @@ TEST_F(Model, followsTheCurrentRow)
     EXPECT_EQ(model->currentRow(), -1);
 }
 
+// The grid reads its rows in windows: every cell of tables shorter than, as long as, just past
+// and well past one window reads as a walk of the table does, read from either end.
+class ModelWindows : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(ModelWindows, everyCellReadsAsTheWalk)
+{
+    DataDir data;
+    auto table = data.open(TableId::Pol);
+    const int rows = GetParam();
+    for (int i = 0; i < rows; ++i) // stored out of name order
+        addRecipient(*table, QStringLiteral("Получатель %1").arg((i * 7) % 41, 2, 10, QChar('0')),
+                     QStringLiteral("прим %1").arg(i));
+    const QStringList names = walk(*table, "Name_pol"), notes = walk(*table, "Prim");
+    DataSource source(table.get());
+    TableModel model(&source, {{"Name_pol", "Получатель"}, {"Prim", "Примечание"}});
+    ASSERT_EQ(model.rowCount(), rows);
+    for (bool backwards : {true, false})
+        for (int i = 0; i < rows; ++i) {
+            const int r = backwards ? rows - 1 - i : i;
+            EXPECT_EQ(model.data(model.index(r, 0)).toString(), names[r]) << "row " << r;
+            EXPECT_EQ(model.data(model.index(r, 1)).toString(), notes[r]) << "row " << r;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, ModelWindows, ::testing::Values(0, 15, 16, 17, 40));
+
 // One-row changes are applied in place: the rows stay those of a fresh walk, the current row
 // follows, and the grid is not reset.
 struct ChangeCase

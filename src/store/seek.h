@@ -1,0 +1,95 @@
+#pragma once
+// The seek machinery of an SQL engine: the table's indexes as orders, the statements that step
+// through them one row or a batch at a time, the plans that make next and prior of them, and
+// the conversion of a typed value into a key to search for. What differs between SQL dialects
+// is data (Dialect), so every SQL engine builds its statements here.
+
+#include "engine.h"
+#include "schema.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+namespace store::detail {
+
+/// How one SQL dialect spells what the seeks need.
+struct Dialect
+{
+    /// The identity expression of a table without an AutoInc field ("rowid").
+    QByteArray implicitIdentity;
+    /// Appended to a text key ("COLLATE KVNOCASE").
+    QByteArray textCollation;
+    /// Parameter `n` (1-based) in a statement: "?%1" or "$%1".
+    QByteArray parameter;
+    /// Appended to an ascending and to a descending key order so that NULL sorts lowest.
+    QByteArray nullsLowAsc, nullsLowDesc;
+    QByteArray quote(const char* identifier) const;
+    QByteArray param(int n) const;
+};
+
+/// One index as an order of rows.
+struct IndexInfo
+{
+    QString name;      ///< "" for the primary order
+    int keyField = -1; ///< position in the fields; -1 when the order is the identity's
+    FieldType keyType = FieldType::AutoInc;
+    bool collated = false; ///< a text key, compared in key order
+    QByteArray key;        ///< the key expression, with the collation for text
+    QByteArray orderBy;    ///< " ORDER BY key, id"
+    QByteArray orderByDesc;
+};
+
+/// The orders of table `def`: the primary one, then its named indexes in turn; without the
+/// SQL, which TableSql adds.
+std::vector<IndexInfo> indexOrders(const TableDef& def);
+
+/// The statements of one index's order.
+enum Seek
+{
+    SeekFirst,
+    SeekLast,
+    SeekNextEq,  // same key, greater identity
+    SeekNextGt,  // greater key
+    SeekPriorEq, // same key, smaller identity
+    SeekPriorLt, // smaller key
+    SeekNullNext,
+    SeekNullPrior,
+    SeekNullLast,
+    SeekNotNullFirst,
+    SeekNearest,
+    SeekCount
+};
+
+/// The SQL of a table: the select list, the identity, its indexes.
+struct TableSql
+{
+    TableSql(const TableDef& def, const Dialect& dialect);
+
+    const TableDef& def;
+    const Dialect& dialect;
+    QByteArray id;         ///< the identity expression
+    QByteArray selectList; ///< "SELECT identity, every field"
+    QByteArray from;       ///< " FROM \"Plat\""
+    std::vector<IndexInfo> indexes;
+
+    /// A seek of index `index`: the key of the row it starts from is parameter 1, its identity
+    /// 2 (each only where the seek uses it), with `batch` the row limit 3.
+    QByteArray seekSql(int index, Seek which, bool batch) const;
+    /// Whether a seek reads the key and identity of the row it starts from.
+    static bool startsFromRow(Seek which);
+    QByteArray orderSql(int index) const; ///< every identity in the order of `index`
+    QByteArray keySql(int index) const;   ///< the key of row ?1
+    QByteArray byIdSql() const;           ///< the row ?1
+};
+
+/// The seeks that, run in turn until enough rows are found, give the rows after (before) a
+/// row of `index` whose key is null (`nullKey`) or not; without a row, from either end.
+std::vector<Seek> stepPlan(const IndexInfo& index, Direction dir, bool fromRow, bool nullKey);
+
+/// A typed value to search `type` keys for: a qlonglong, QDate or QString; an invalid
+/// QVariant for the lowest key. Raises StoreError (Russian text) when `value` does not convert.
+QVariant nearestKey(const QString& value, FieldType type);
+
+} // namespace store::detail

@@ -1,0 +1,607 @@
+// The SQLite engine: one table in a file of its own, a lock of our own beside SQLite's, the
+// rollback journal and durable commits, statements prepared once per connection.
+
+#include "collation.h"
+#include "ddl.h"
+#include "engine.h"
+#include "errors.h"
+#include "seek.h"
+#include "sqlite.h"
+#include "values.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace store {
+
+using namespace detail;
+
+namespace {
+
+const Dialect& sqliteDialect()
+{
+    static const Dialect d{"rowid", QByteArray("COLLATE ") + kCollation, "?%1", "", ""};
+    return d;
+}
+
+constexpr int kRowsPerStatement = 64;
+
+// A key column as SQLite holds it, for binding it back unchanged.
+QVariant rawValue(sqlite3_stmt* s, int column)
+{
+    switch (sqlite3_column_type(s, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(s, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(s, column));
+    default: {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+        return QVariant(QByteArray(p, sqlite3_column_bytes(s, column)));
+    }
+    }
+}
+
+void bindRaw(sqlite3_stmt* s, int index, const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::LongLong:
+        sqlite3_bind_int64(s, index, v.toLongLong());
+        break;
+    case QMetaType::Double:
+        sqlite3_bind_double(s, index, v.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        QByteArray b = v.toByteArray();
+        sqlite3_bind_text(s, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default:
+        sqlite3_bind_null(s, index);
+    }
+}
+
+// SQLite's order of storage classes: NULL, numbers, text, blobs.
+int storageRank(const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return 1;
+    case QMetaType::QByteArray:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+// The table file's header: at 18 and 19 the write and read versions (1 for the rollback
+// journal; a WAL file does not count its commits in the header), at 24 the change counter
+// that every commit raises, the page count and the free list. The same bytes by which SQLite
+// itself decides whether its page cache still holds.
+bool readStamp(int fd, Stamp& stamp)
+{
+    if (fd < 0)
+        return false;
+    unsigned char h[40];
+    ssize_t n;
+    do
+        n = ::pread(fd, h, sizeof h, 0);
+    while (n < 0 && errno == EINTR);
+    if (n != ssize_t(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0 || h[18] != 1 ||
+        h[19] != 1)
+        return false;
+    stamp.commits = quint64(h[24]) << 24 | quint64(h[25]) << 16 | quint64(h[26]) << 8 | h[27];
+    std::memcpy(stamp.state.data(), h + 24, stamp.state.size());
+    return true;
+}
+
+class SqliteEngine final : public Engine
+{
+public:
+    explicit SqliteEngine(const TableDef& def)
+        : def_(def), file_(QString::fromLatin1(def.file)), sql_(def, sqliteDialect())
+    {
+        stmts_.resize(sql_.indexes.size());
+        batchStmts_.resize(sql_.indexes.size());
+        keyStmts_.resize(sql_.indexes.size());
+    }
+    ~SqliteEngine() override { close(); }
+
+    void open(const QString& path, bool exclusive) override;
+    void close() override;
+    bool isOpen() const override { return db_ != nullptr; }
+
+    void step(int index, const StoredRow* from, Direction dir, int n,
+              std::vector<StoredRow>& out) override;
+    bool nearest(int index, const QVariant& key, StoredRow& out) override;
+    bool fetch(int index, qint64 id, StoredRow& out) override;
+    bool key(int index, qint64 id, QVariant& key) override;
+    int compare(int index, const QVariant& a, qint64 ida, const QVariant& b,
+                qint64 idb) const override;
+    qint64 count() override;
+    bool isEmpty() override;
+
+    qint64 insert(const std::vector<QVariant>& values) override;
+    WriteResult update(qint64 id, const std::vector<QVariant>& values,
+                       const std::vector<QVariant>* asRead) override;
+    bool remove(qint64 id) override;
+    void empty() override;
+
+    bool walkOrder(int index, const std::function<bool(qint64)>& each) override;
+    std::vector<std::pair<qint64, std::vector<QVariant>>>
+    window(const std::vector<qint64>& ids, const std::vector<int>& fields) override;
+
+    bool beginRead() override;
+    void endRead() override;
+    bool stamp(Stamp& out) const override { return readStamp(stampFd(), out); }
+    std::unique_ptr<Engine> reader() const override;
+    void openReader() override;
+
+private:
+    using SeekStmts = std::array<sqlite3_stmt*, SeekCount>;
+
+    int stampFd() const { return lockFd_ >= 0 ? lockFd_ : sharedFd_; }
+    sqlite3_stmt* seekStmt(int index, Seek which, bool batch);
+    // Reads the row a statement stands on; false when it gave none.
+    bool readRow(sqlite3_stmt* s, int index, StoredRow& row);
+    void pragma(const char* sql, const char* expect);
+    void connect(const QString& path, bool readOnly);
+    void dropStatements();
+    void writeTransaction();
+    void commit();
+    void rollback() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+    const TableDef& def_;
+    const QString file_; // "Plat.db", for messages
+    const TableSql sql_;
+    QString path_;
+    sqlite3* db_ = nullptr;
+    int lockFd_ = -1;   // our own lock; its descriptor tells the stamp
+    int sharedFd_ = -1; // a reader's: the descriptor of the engine it reads beside
+    StmtCache cache_;
+    std::vector<SeekStmts> stmts_, batchStmts_;
+    std::vector<sqlite3_stmt*> keyStmts_;
+    qint64 count_ = -1, countVersion_ = -1;
+};
+
+void SqliteEngine::connect(const QString& path, bool readOnly)
+{
+    db_ = openConnection(path, file_, readOnly);
+    cache_.attach(db_, file_);
+}
+
+void SqliteEngine::pragma(const char* sql, const char* expect)
+{
+    // A setting that a promise rests on: read back, and the open fails when it did not take.
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &s, nullptr);
+    QByteArray got;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW)
+        got = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        raise(db_, rc, file_);
+    if (expect && got.compare(expect, Qt::CaseInsensitive) != 0)
+        throw StoreError(QStringLiteral("Таблица %1 не приняла настройку надёжной записи (%2).")
+                             .arg(file_, QString::fromLatin1(sql)));
+}
+
+void SqliteEngine::open(const QString& path, bool exclusive)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QFileInfo(path).isFile())
+        throw StoreError(QStringLiteral("Не найден файл таблицы %1.").arg(shown));
+    // A lock of our own, beside SQLite's: a second program holds the file shared, and the
+    // exclusive open that emptying needs must fail while it does.
+    lockFd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (lockFd_ < 0) {
+        const int e = errno;
+        throw StoreError(e == EACCES ? QStringLiteral("Нет доступа к файлу %1.").arg(shown)
+                                     : QStringLiteral("Не удалось открыть файл %1.").arg(shown));
+    }
+    int locked;
+    while ((locked = ::flock(lockFd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB)) != 0 &&
+           errno == EINTR) {
+    }
+    // A file system without these locks (some network shares) is used without them.
+    if (locked != 0 && errno == EWOULDBLOCK) {
+        close();
+        throw StoreError(QStringLiteral("Таблица %1 занята другой программой.").arg(file_));
+    }
+    try {
+        path_ = path;
+        connect(path, false);
+        checkStoredSchema(db_, cache_, def_);
+        // Durable commits with the rollback journal: it works on read-only files and network
+        // shares, and leaves nothing beside the table between writes.
+        pragma("PRAGMA synchronous=FULL", nullptr);
+        pragma("PRAGMA synchronous", "2");
+        sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        if (exclusive)
+            sqlite3_exec(db_, "PRAGMA secure_delete=OFF", nullptr, nullptr, nullptr);
+    } catch (...) {
+        close();
+        throw;
+    }
+    count_ = -1;
+}
+
+void SqliteEngine::dropStatements()
+{
+    for (auto* v : {&stmts_, &batchStmts_})
+        for (auto& x : *v)
+            x.fill(nullptr);
+    std::fill(keyStmts_.begin(), keyStmts_.end(), nullptr);
+    cache_.clear();
+}
+
+void SqliteEngine::close()
+{
+    dropStatements();
+    if (db_) {
+        // Closed before the lock's descriptor: closing any descriptor of the file drops
+        // the POSIX locks that SQLite may hold on it.
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+    count_ = -1;
+}
+
+std::unique_ptr<Engine> SqliteEngine::reader() const
+{
+    auto r = std::make_unique<SqliteEngine>(def_);
+    r->path_ = path_;
+    r->sharedFd_ = stampFd();
+    return r;
+}
+
+void SqliteEngine::openReader()
+{
+    connect(path_, true);
+}
+
+sqlite3_stmt* SqliteEngine::seekStmt(int index, Seek which, bool batch)
+{
+    sqlite3_stmt*& stmt = (batch ? batchStmts_ : stmts_)[std::size_t(index)][which];
+    if (!stmt)
+        stmt = cache_.get(sql_.seekSql(index, which, batch));
+    return stmt;
+}
+
+bool SqliteEngine::readRow(sqlite3_stmt* s, int index, StoredRow& row)
+{
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE)
+        return false;
+    if (rc != SQLITE_ROW)
+        raise(db_, rc, file_);
+    row.valid = true;
+    row.id = sqlite3_column_int64(s, 0);
+    row.values.resize(def_.fields.size());
+    for (std::size_t i = 0; i < def_.fields.size(); ++i)
+        row.values[i] = readColumn(s, int(i) + 1, def_.fields[i].type);
+    const int keyField = sql_.indexes[std::size_t(index)].keyField;
+    row.key = keyField < 0 ? QVariant(qlonglong(row.id)) : rawValue(s, keyField + 1);
+    return true;
+}
+
+void SqliteEngine::step(int index, const StoredRow* from, Direction dir, int n,
+                        std::vector<StoredRow>& out)
+{
+    const IndexInfo& x = sql_.indexes[std::size_t(index)];
+    const std::size_t wanted = out.size() + std::size_t(n);
+    for (Seek which : stepPlan(x, dir, from != nullptr, from && !from->key.isValid())) {
+        const bool batch = n > 1;
+        StmtUse s(seekStmt(index, which, batch));
+        if (TableSql::startsFromRow(which)) {
+            // ?1 is the key (the identity itself for the primary order), ?2 the identity.
+            const int params = sqlite3_bind_parameter_count(s);
+            if (params >= 1)
+                bindRaw(s, 1, from->key);
+            if (params >= 2)
+                sqlite3_bind_int64(s, 2, from->id);
+        }
+        if (batch)
+            sqlite3_bind_int(s, 3, int(wanted - out.size()));
+        StoredRow r;
+        while (out.size() < wanted && readRow(s, index, r)) {
+            out.push_back(std::move(r));
+            r = StoredRow();
+        }
+        if (out.size() >= wanted)
+            return;
+    }
+}
+
+bool SqliteEngine::nearest(int index, const QVariant& key, StoredRow& out)
+{
+    StmtUse s(seekStmt(index, SeekNearest, false));
+    switch (key.metaType().id()) {
+    case QMetaType::QDate:
+        bindRaw(s, 1, QVariant(key.toDate().toString(Qt::ISODate).toLatin1()));
+        break;
+    case QMetaType::QString:
+        bindRaw(s, 1, QVariant(key.toString().toUtf8()));
+        break;
+    default:
+        bindRaw(s, 1, key);
+    }
+    return readRow(s, index, out);
+}
+
+bool SqliteEngine::fetch(int index, qint64 id, StoredRow& out)
+{
+    StmtUse s(cache_.get(sql_.byIdSql()));
+    sqlite3_bind_int64(s, 1, id);
+    return readRow(s, index, out);
+}
+
+bool SqliteEngine::key(int index, qint64 id, QVariant& key)
+{
+    if (sql_.indexes[std::size_t(index)].keyField < 0) {
+        key = QVariant(qlonglong(id));
+        return true;
+    }
+    sqlite3_stmt*& stmt = keyStmts_[std::size_t(index)];
+    if (!stmt)
+        stmt = cache_.get(sql_.keySql(index));
+    StmtUse s(stmt);
+    sqlite3_bind_int64(s, 1, id);
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE)
+        return false;
+    if (rc != SQLITE_ROW)
+        raise(db_, rc, file_);
+    key = rawValue(s, 0);
+    return true;
+}
+
+int SqliteEngine::compare(int index, const QVariant& a, qint64 ida, const QVariant& b,
+                          qint64 idb) const
+{
+    const bool collated = sql_.indexes[std::size_t(index)].collated;
+    const int ra = storageRank(a), rb = storageRank(b);
+    int c = ra < rb ? -1 : ra > rb ? 1 : 0;
+    if (c == 0 && ra == 1) {
+        if (a.metaType().id() == QMetaType::LongLong && b.metaType().id() == QMetaType::LongLong)
+            c = a.toLongLong() < b.toLongLong() ? -1 : a.toLongLong() > b.toLongLong() ? 1 : 0;
+        else
+            c = a.toDouble() < b.toDouble() ? -1 : a.toDouble() > b.toDouble() ? 1 : 0;
+    } else if (c == 0 && ra == 2) {
+        const QByteArray x = a.toByteArray(), y = b.toByteArray();
+        if (collated) {
+            c = compareKeys(x.constData(), std::size_t(x.size()), y.constData(),
+                            std::size_t(y.size()));
+        } else {
+            c = std::memcmp(x.constData(), y.constData(),
+                            std::size_t(std::min(x.size(), y.size())));
+            if (c == 0)
+                c = x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
+        }
+    }
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    return ida < idb ? -1 : ida > idb ? 1 : 0;
+}
+
+qint64 SqliteEngine::count()
+{
+    qint64 version = -1;
+    {
+        StmtUse s(cache_.get("PRAGMA data_version"));
+        if (sqlite3_step(s) == SQLITE_ROW)
+            version = sqlite3_column_int64(s, 0);
+    }
+    if (count_ >= 0 && version == countVersion_)
+        return count_;
+    StmtUse s(cache_.get("SELECT COUNT(*)" + sql_.from));
+    int rc = sqlite3_step(s);
+    if (rc != SQLITE_ROW)
+        raise(db_, rc, file_);
+    count_ = sqlite3_column_int64(s, 0);
+    countVersion_ = version;
+    return count_;
+}
+
+bool SqliteEngine::isEmpty()
+{
+    StmtUse s(cache_.get("SELECT 1" + sql_.from + " LIMIT 1"));
+    int rc = sqlite3_step(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        raise(db_, rc, file_);
+    return rc == SQLITE_DONE;
+}
+
+qint64 SqliteEngine::insert(const std::vector<QVariant>& values)
+{
+    const auto& fields = def_.fields;
+    QByteArray cols, marks;
+    for (const auto& f : fields) {
+        if (f.type == FieldType::AutoInc)
+            continue;
+        if (!cols.isEmpty()) {
+            cols += ", ";
+            marks += ", ";
+        }
+        cols += quoted(f.name);
+        marks += "?";
+    }
+    StmtUse s(
+        cache_.get("INSERT INTO " + quoted(def_.name) + " (" + cols + ") VALUES (" + marks + ")"));
+    int p = 1;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].type != FieldType::AutoInc)
+            bindValue(s, p++, values[i], fields[i].type);
+    int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE)
+        raise(db_, rc, file_);
+    count_ = -1;
+    return sqlite3_last_insert_rowid(db_);
+}
+
+void SqliteEngine::writeTransaction()
+{
+    // Taken at once: the row compared is the row overwritten, whoever writes meanwhile.
+    exec(db_, "BEGIN IMMEDIATE", file_);
+}
+
+void SqliteEngine::commit()
+{
+    int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = errorText(db_, rc, file_);
+        rollback();
+        throw StoreError(text);
+    }
+}
+
+WriteResult SqliteEngine::update(qint64 id, const std::vector<QVariant>& values,
+                                 const std::vector<QVariant>* asRead)
+{
+    const auto& fields = def_.fields;
+    QByteArray sets;
+    for (const auto& f : fields) {
+        if (f.type == FieldType::AutoInc)
+            continue;
+        if (!sets.isEmpty())
+            sets += ", ";
+        sets += quoted(f.name) + " = ?";
+    }
+    const bool guarded = asRead != nullptr;
+    if (guarded)
+        writeTransaction();
+    try {
+        if (guarded) {
+            StoredRow now;
+            if (!fetch(0, id, now)) {
+                rollback();
+                return WriteResult::Gone;
+            }
+            if (now.values != *asRead) {
+                rollback();
+                return WriteResult::Changed;
+            }
+        }
+        StmtUse s(cache_.get("UPDATE " + quoted(def_.name) + " SET " + sets + " WHERE " + sql_.id +
+                             " = ?"));
+        int p = 1;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].type != FieldType::AutoInc)
+                bindValue(s, p++, values[i], fields[i].type);
+        sqlite3_bind_int64(s, p, id);
+        int rc = sqlite3_step(s);
+        if (rc != SQLITE_DONE)
+            raise(db_, rc, file_);
+        const bool wrote = sqlite3_changes(db_) > 0;
+        if (guarded)
+            commit();
+        return wrote ? WriteResult::Written : WriteResult::Gone;
+    } catch (...) {
+        if (guarded && !sqlite3_get_autocommit(db_))
+            rollback();
+        throw;
+    }
+}
+
+bool SqliteEngine::remove(qint64 id)
+{
+    StmtUse s(cache_.get("DELETE" + sql_.from + " WHERE " + sql_.id + " = ?1"));
+    sqlite3_bind_int64(s, 1, id);
+    int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE)
+        raise(db_, rc, file_);
+    count_ = -1;
+    return sqlite3_changes(db_) > 0;
+}
+
+void SqliteEngine::empty()
+{
+    // One statement, one transaction; the identity counter is kept.
+    exec(db_, QByteArray("DELETE" + sql_.from).constData(), file_);
+    count_ = -1;
+}
+
+bool SqliteEngine::walkOrder(int index, const std::function<bool(qint64)>& each)
+{
+    // A statement of its own: a reader's walk runs on its own connection and thread.
+    StmtUse s(cache_.get(sql_.orderSql(index)));
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        if (!each(sqlite3_column_int64(s, 0)))
+            return false;
+    if (rc != SQLITE_DONE)
+        raise(db_, rc, file_);
+    return true;
+}
+
+std::vector<std::pair<qint64, std::vector<QVariant>>>
+SqliteEngine::window(const std::vector<qint64>& ids, const std::vector<int>& fields)
+{
+    std::vector<std::pair<qint64, std::vector<QVariant>>> out;
+    if (ids.empty())
+        return out;
+    QByteArray sql = "SELECT " + sql_.id;
+    for (int f : fields)
+        sql += ", " + quoted(def_.fields[std::size_t(f)].name);
+    sql += sql_.from + " WHERE " + sql_.id + " IN (";
+    for (int i = 0; i < kRowsPerStatement; ++i)
+        sql += i ? ",?" : "?";
+    sql += ")";
+    sqlite3_stmt* stmt = cache_.get(sql);
+    out.reserve(ids.size());
+    for (std::size_t at = 0; at < ids.size(); at += kRowsPerStatement) {
+        StmtUse s(stmt);
+        const std::size_t n = std::min<std::size_t>(kRowsPerStatement, ids.size() - at);
+        for (std::size_t i = 0; i < n; ++i)
+            sqlite3_bind_int64(s, int(i) + 1, ids[at + i]);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            std::vector<QVariant> values;
+            values.reserve(fields.size());
+            for (std::size_t c = 0; c < fields.size(); ++c)
+                values.push_back(
+                    readColumn(s, int(c) + 1, def_.fields[std::size_t(fields[c])].type));
+            out.emplace_back(sqlite3_column_int64(s, 0), std::move(values));
+        }
+        if (rc != SQLITE_DONE)
+            raise(db_, rc, file_);
+    }
+    return out;
+}
+
+bool SqliteEngine::beginRead()
+{
+    // One read of the file across several statements: the lock is taken once instead of once
+    // a statement. Nothing when a transaction is open already.
+    return db_ && sqlite3_get_autocommit(db_) &&
+           sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void SqliteEngine::endRead()
+{
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        rollback();
+}
+
+} // namespace
+
+std::unique_ptr<Engine> makeEngine(const TableDef& def)
+{
+    return std::make_unique<SqliteEngine>(def);
+}
+
+} // namespace store
