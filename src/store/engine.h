@@ -129,6 +129,13 @@ public:
     /// is to be ended).
     virtual bool beginRead() = 0;
     virtual void endRead() = 0;
+    /// Whether a transaction (of reads or writes) is open.
+    virtual bool inTransaction() const = 0;
+    /// Several writes as one: begun (the right to write taken at once), committed durably
+    /// (raises, and then nothing of them is stored), or rolled back.
+    virtual void beginWrite() = 0;
+    virtual void commitWrite() = 0;
+    virtual void rollbackWrite() = 0;
     /// The stored table's state now; false when the engine cannot tell.
     virtual bool stamp(Stamp& out) const = 0;
     /// A second engine on the same table for reading on another thread: made here, opened

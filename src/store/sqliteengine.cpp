@@ -143,6 +143,14 @@ public:
 
     bool beginRead() override;
     void endRead() override;
+    bool inTransaction() const override { return db_ && !sqlite3_get_autocommit(db_); }
+    void beginWrite() override { writeTransaction(); }
+    void commitWrite() override { commit(); }
+    void rollbackWrite() override
+    {
+        if (inTransaction())
+            rollback();
+    }
     bool stamp(Stamp& out) const override { return readStamp(stampFd(), out); }
     std::unique_ptr<Engine> reader() const override;
     void openReader() override;
@@ -159,7 +167,11 @@ private:
     void dropStatements();
     void writeTransaction();
     void commit();
-    void rollback() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+    void rollback()
+    {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        count_ = -1;
+    }
 
     const TableDef& def_;
     const QString file_; // "Plat.db", for messages
@@ -461,6 +473,7 @@ void SqliteEngine::writeTransaction()
 
 void SqliteEngine::commit()
 {
+    count_ = -1;
     int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const QString text = errorText(db_, rc, file_);
@@ -481,19 +494,20 @@ WriteResult SqliteEngine::update(qint64 id, const std::vector<QVariant>& values,
             sets += ", ";
         sets += quoted(f.name) + " = ?";
     }
-    const bool guarded = asRead != nullptr;
-    if (guarded)
+    // The comparison and the write in one transaction: of their own, or the one open.
+    const bool own = asRead && !inTransaction();
+    if (own)
         writeTransaction();
     try {
-        if (guarded) {
+        if (asRead) {
             StoredRow now;
-            if (!fetch(0, id, now)) {
-                rollback();
-                return WriteResult::Gone;
-            }
-            if (now.values != *asRead) {
-                rollback();
-                return WriteResult::Changed;
+            const WriteResult refused = !fetch(0, id, now)      ? WriteResult::Gone
+                                        : now.values != *asRead ? WriteResult::Changed
+                                                                : WriteResult::Written;
+            if (refused != WriteResult::Written) {
+                if (own)
+                    rollback();
+                return refused;
             }
         }
         StmtUse s(cache_.get("UPDATE " + quoted(def_.name) + " SET " + sets + " WHERE " + sql_.id +
@@ -507,11 +521,11 @@ WriteResult SqliteEngine::update(qint64 id, const std::vector<QVariant>& values,
         if (rc != SQLITE_DONE)
             raise(db_, rc, file_);
         const bool wrote = sqlite3_changes(db_) > 0;
-        if (guarded)
+        if (own)
             commit();
         return wrote ? WriteResult::Written : WriteResult::Gone;
     } catch (...) {
-        if (guarded && !sqlite3_get_autocommit(db_))
+        if (own && inTransaction())
             rollback();
         throw;
     }

@@ -617,25 +617,23 @@ void Table::emptyTable()
 void Table::transact(const std::function<void()>& work)
 {
     d->checkOpen();
-    if (d->pending() || !sqlite3_get_autocommit(d->db))
+    if (d->pending() || d->engine->inTransaction())
         throw StoreError(
             QStringLiteral("Таблица %1: запись одним действием сейчас невозможна.").arg(d->file));
-    exec(d->db, "BEGIN IMMEDIATE", d->file);
-    // The kept orders, the rows read ahead and the count follow the file's change counter, which
-    // moves only at the commit: whatever they learnt inside the transaction is dropped at its end.
+    d->engine->beginWrite();
+    // The kept orders and the rows read ahead follow the stored table's stamp, which moves
+    // only at the commit: whatever they learnt inside the transaction is dropped at its end.
     auto forget = [this] {
-        d->dropOrders();
+        d->orders->clear();
         d->ahead = Impl::Ahead();
-        d->invalidateCount();
     };
     try {
         work();
         if (d->pending())
             cancel();
-        exec(d->db, "COMMIT", d->file);
+        d->engine->commitWrite();
     } catch (...) {
-        if (!sqlite3_get_autocommit(d->db))
-            sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        d->engine->rollbackWrite();
         d->buf.clear();
         d->modified = false;
         d->setState(State::Browse);
@@ -644,7 +642,7 @@ void Table::transact(const std::function<void()>& work)
         Row r;
         if (!d->cur.valid || !d->fetchById(d->cur.id, r)) {
             d->cur = Row();
-            d->seek(SeekFirst, nullptr, d->cur);
+            d->end(Direction::Forward, d->cur);
         } else {
             d->cur = std::move(r);
         }
