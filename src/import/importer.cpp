@@ -12,6 +12,7 @@
 #include <store/bulkwriter.h>
 #include <store/errors.h>
 #include <store/schema.h>
+#include <sys/stat.h>
 
 namespace import {
 
@@ -294,12 +295,22 @@ ImportResult importParadox(const QString& paradoxDir, const QString& dataDir,
             return QFileInfo::exists(to.filePath(n));
         });
         if (noTables) {
-            if (!QDir().mkpath(dataDir)) {
+            // As kvital-mkdata makes them: the folder and the tables are the user's alone.
+            const mode_t mask = ::umask(077);
+            const bool made = QDir().mkpath(dataDir);
+            try {
+                if (made)
+                    store::createDataFiles(dataDir);
+            } catch (...) {
+                ::umask(mask);
+                throw;
+            }
+            ::umask(mask);
+            if (!made) {
                 result.error =
                     QStringLiteral("Не удалось создать папку %1.").arg(shown(dataDir));
                 return result;
             }
-            store::createDataFiles(dataDir);
         }
         for (Job& job : jobs) {
             if (job.report.source.isEmpty())

@@ -152,6 +152,9 @@ TEST(Import, BringsEverySixTablesAcrossFieldForField)
     }
     for (TableId id : kAll)
         expectStored(f.data, id, written[id].rows);
+    // The folder made for them is the user's alone, as kvital-mkdata makes it.
+    EXPECT_EQ(QFile::permissions(f.data) & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_EQ(QFile::permissions(QDir(f.data).filePath("Plat.db")) & QFile::ReadOther, 0);
     EXPECT_TRUE(import::reportText(result).contains(
         QStringLiteral("Plat.db: прочитано 2, записано 2, пропущено 0.")));
 }
