@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <banks/ed807.h>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -119,11 +120,19 @@ int main(int argc, char** argv)
     zipFile(xml, zip);
     const double xmlMb = double(QFileInfo(xml).size()) / (1 << 20);
 
+    // The floor: reading the XML alone, in this process, storing nothing.
+    double readMs = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        const auto t0 = Clock::now();
+        auto source = banks::openSource(xml);
+        banks::read(*source, xml, [](const banks::Entry&, const banks::Summary&) {});
+        readMs = std::min(readMs, ms(Clock::now() - t0));
+    }
     const Run fromXml = load(tmp.path(), xml, 3);
     const Run fromZip = load(tmp.path(), zip, 3);
     const QString size = QStringLiteral("%1 entries, %2 MB").arg(entries).arg(xmlMb, 0, 'f', 0);
-    std::printf("BENCH|load BIK directory (%s XML)|%.2f s|-|-|<=2 s\n", qPrintable(size),
-                fromXml.bestMs / 1000);
+    std::printf("BENCH|load BIK directory (%s XML)|%.2f s|reading alone %.2f s|x%.1f|<=2 s\n",
+                qPrintable(size), fromXml.bestMs / 1000, readMs / 1000, fromXml.bestMs / readMs);
     std::printf("BENCH|load BIK directory (%d entries, zip)|%.2f s|-|-|<=2 s\n", entries,
                 fromZip.bestMs / 1000);
     std::printf("BENCH|load BIK directory, peak memory of kvital-banks|%.0f MB|-|-|<=100 MB\n",
