@@ -2,13 +2,40 @@
 # (never at build time, so a test that needs a display cannot break the build). GoogleTest
 # binaries test the layers below the widgets and need no platform plugin; test.sh exports
 # QT_QPA_PLATFORM=offscreen for everything anyway.
+# With SERVER the tests also reach the throwaway database server (KVITAL_TEST_PG), which the
+# run starts before the first of them and stops after the last. (One variable only: a list
+# does not survive the discovery; these tests find kvital-mkdata by its compiled-in path.)
 function(kvital_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERVER" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests/support)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "KVITAL_MKDATA=$<TARGET_FILE_DIR:${name}>/kvital-mkdata")
+  set(env "KVITAL_MKDATA=$<TARGET_FILE_DIR:${name}>/kvital-mkdata")
+  if(T_SERVER)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "KVITAL_TEST_PG=${KVITAL_TEST_PG}"
+                 FIXTURES_REQUIRED kvital_pg_server)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${env}")
+  endif()
+endfunction()
+
+# The throwaway database server of the tests: a folder of its own under the temporary folder
+# (short enough for the socket's path), named after the build folder so that builds side by
+# side do not meet.
+function(kvital_pg_server_fixture)
+  set(tmp "$ENV{TMPDIR}")
+  if(NOT tmp)
+    set(tmp /tmp)
+  endif()
+  string(MD5 hash "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING "${hash}" 0 12 hash)
+  set(dir "${tmp}/kvital-pg-${hash}")
+  set(KVITAL_TEST_PG "host=${dir} user=kvital dbname=postgres" PARENT_SCOPE)
+  add_test(NAME pg_server_start COMMAND ${CMAKE_SOURCE_DIR}/scripts/pgtest.sh start ${dir})
+  add_test(NAME pg_server_stop COMMAND ${CMAKE_SOURCE_DIR}/scripts/pgtest.sh stop ${dir})
+  set_tests_properties(pg_server_start PROPERTIES FIXTURES_SETUP kvital_pg_server)
+  set_tests_properties(pg_server_stop PROPERTIES FIXTURES_CLEANUP kvital_pg_server)
 endfunction()
 
 # kvital_qtest(NAME SOURCES... LIBS...): a Qt Test binary, run headless.

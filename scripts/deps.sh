@@ -5,10 +5,11 @@ KVITAL_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins qt6-translations-l10n
     libsqlite3-dev libxlsxwriter-dev libzip-dev zlib1g-dev pxlib-dev
+    libpq-dev
     fonts-liberation2
 )
 KVITAL_TEST_PACKAGES=(
-    libgtest-dev xvfb xauth poppler-utils python3-openpyxl locales
+    libgtest-dev xvfb xauth poppler-utils python3-openpyxl locales postgresql
 )
 
 kvital_missing() {

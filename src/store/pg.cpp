@@ -1,0 +1,307 @@
+#include "pg.h"
+
+#include <libpq-fe.h>
+
+namespace store::detail::pg {
+
+namespace {
+
+QString serverText(const char* s)
+{
+    QString t = QString::fromUtf8(s ? s : "").trimmed();
+    while (t.endsWith(u'.'))
+        t.chop(1);
+    return t;
+}
+
+// The user's text for a failed statement, by its SQLSTATE.
+QString failureText(const QByteArray& state, const QString& what, const QString& detail)
+{
+    const QString table = what.isEmpty() ? QStringLiteral("базы данных") : what;
+    if (state == "23505")
+        return QStringLiteral("Такая запись уже есть в таблице %1.").arg(table);
+    if (state == "55P03")
+        return QStringLiteral("Запись редактируется другим пользователем.");
+    if (state == "40001" || state == "40P01")
+        return QStringLiteral("Таблица %1 занята другим пользователем. Повторите команду.")
+            .arg(table);
+    if (state == "42P01")
+        return QStringLiteral("В базе данных нет таблицы %1.").arg(table);
+    if (state == "53100")
+        return QStringLiteral("Недостаточно места на сервере базы данных для таблицы %1.")
+            .arg(table);
+    if (state == "25006")
+        return QStringLiteral("База данных доступна только для чтения.");
+    if (state.startsWith("42501") || state.startsWith("28"))
+        return QStringLiteral("Нет доступа к таблице %1 на сервере базы данных (%2).")
+            .arg(table, detail);
+    if (state.startsWith("22") || state.startsWith("23"))
+        return QStringLiteral("Таблица %1 не приняла запись (%2).").arg(table, detail);
+    return QStringLiteral("Ошибка сервера базы данных, таблица %1: %2.").arg(table, detail);
+}
+
+} // namespace
+
+QString lostConnectionText()
+{
+    return QStringLiteral("Связь с сервером базы данных прервана. Введённое не потеряно: "
+                          "повторите команду, программа подключится заново.");
+}
+
+// --- Result ---------------------------------------------------------------------------------
+
+Result::~Result()
+{
+    if (r_)
+        PQclear(r_);
+}
+
+Result& Result::operator=(Result&& o) noexcept
+{
+    if (this != &o) {
+        if (r_)
+            PQclear(r_);
+        r_ = o.r_;
+        o.r_ = nullptr;
+    }
+    return *this;
+}
+
+int Result::rows() const
+{
+    return r_ ? PQntuples(r_) : 0;
+}
+
+int Result::columns() const
+{
+    return r_ ? PQnfields(r_) : 0;
+}
+
+bool Result::isNull(int row, int column) const
+{
+    return PQgetisnull(r_, row, column) != 0;
+}
+
+const char* Result::data(int row, int column) const
+{
+    return PQgetvalue(r_, row, column);
+}
+
+int Result::length(int row, int column) const
+{
+    return PQgetlength(r_, row, column);
+}
+
+QByteArray Result::bytes(int row, int column) const
+{
+    return QByteArray(PQgetvalue(r_, row, column), PQgetlength(r_, row, column));
+}
+
+QString Result::text(int row, int column) const
+{
+    return QString::fromUtf8(PQgetvalue(r_, row, column), PQgetlength(r_, row, column));
+}
+
+qint64 Result::int64(int row, int column) const
+{
+    if (isNull(row, column))
+        return 0;
+    return std::strtoll(PQgetvalue(r_, row, column), nullptr, 10);
+}
+
+qint64 Result::affected() const
+{
+    const char* n = r_ ? PQcmdTuples(r_) : "";
+    return *n ? std::strtoll(n, nullptr, 10) : 0;
+}
+
+// --- Params ---------------------------------------------------------------------------------
+
+Params& Params::null()
+{
+    values_.emplace_back();
+    null_.push_back(true);
+    return *this;
+}
+
+Params& Params::text(QByteArray utf8)
+{
+    values_.push_back(std::move(utf8));
+    null_.push_back(false);
+    return *this;
+}
+
+const char* const* Params::values() const
+{
+    pointers_.resize(values_.size());
+    for (std::size_t i = 0; i < values_.size(); ++i)
+        pointers_[i] = null_[i] ? nullptr : values_[i].constData();
+    return pointers_.data();
+}
+
+const int* Params::lengths() const
+{
+    lengths_.resize(values_.size());
+    for (std::size_t i = 0; i < values_.size(); ++i)
+        lengths_[i] = int(values_[i].size());
+    return lengths_.data();
+}
+
+// --- Connection -----------------------------------------------------------------------------
+
+void Connection::open(const QByteArray& conninfo)
+{
+    close();
+    conninfo_ = conninfo;
+    // The settings every statement relies on go with the connection request itself.
+    const char* keys[] = {"dbname", "client_encoding", "application_name", nullptr};
+    const char* values[] = {conninfo.constData(), "UTF8", "kvital", nullptr};
+    PGconn* c = PQconnectdbParams(keys, values, 1);
+    if (!c)
+        throw ServerError(QStringLiteral("Не хватает памяти для подключения к серверу."), {}, true);
+    if (PQstatus(c) != CONNECTION_OK) {
+        const QString why = serverText(PQerrorMessage(c));
+        PQfinish(c);
+        throw ServerError(
+            QStringLiteral("Не удалось подключиться к серверу базы данных: %1.").arg(why), {},
+            true);
+    }
+    conn_ = c;
+    try {
+        run("SET datestyle = 'ISO, YMD'; SET intervalstyle = 'iso_8601'; "
+            "SET client_min_messages = 'warning'");
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Connection::close()
+{
+    if (conn_)
+        PQfinish(conn_);
+    conn_ = nullptr;
+    prepared_.clear();
+}
+
+bool Connection::isBroken() const
+{
+    return conn_ && PQstatus(conn_) != CONNECTION_OK;
+}
+
+void Connection::fail(pg_result* r)
+{
+    const char* st = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    QByteArray state = st ? QByteArray(st) : QByteArray();
+    const QString detail =
+        serverText(r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : PQerrorMessage(conn_));
+    if (r)
+        PQclear(r);
+    const bool lost = PQstatus(conn_) != CONNECTION_OK || state.startsWith("08") ||
+                      state == "57P01" || state == "57P02" || state == "57P03";
+    if (lost)
+        throw ServerError(lostConnectionText(), state, true);
+    throw ServerError(failureText(state, what_, detail), state, false);
+}
+
+Result Connection::check(pg_result* r)
+{
+    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
+        return Result(r);
+    fail(r);
+}
+
+Result Connection::exec(const QByteArray& sql, const Params& params)
+{
+    if (!conn_)
+        throw ServerError(lostConnectionText(), {}, true);
+    auto it = prepared_.constFind(sql);
+    QByteArray name;
+    if (it == prepared_.constEnd()) {
+        name = "s" + QByteArray::number(prepared_.size() + 1);
+        check(PQprepare(conn_, name.constData(), sql.constData(), 0, nullptr));
+        prepared_.insert(sql, name);
+    } else {
+        name = it.value();
+    }
+    return check(PQexecPrepared(conn_, name.constData(), params.size(), params.values(),
+                                params.lengths(), nullptr, 0));
+}
+
+void Connection::run(const QByteArray& sql)
+{
+    if (!conn_)
+        throw ServerError(lostConnectionText(), {}, true);
+    check(PQexec(conn_, sql.constData()));
+}
+
+void Connection::copyIn(const QByteArray& sql, const std::function<bool(QByteArray&)>& next)
+{
+    if (!conn_)
+        throw ServerError(lostConnectionText(), {}, true);
+    pg_result* r = PQexec(conn_, sql.constData());
+    if (!r || PQresultStatus(r) != PGRES_COPY_IN)
+        fail(r);
+    PQclear(r);
+    QByteArray chunk;
+    bool ok = true;
+    while (ok && next(chunk)) {
+        if (!chunk.isEmpty() && PQputCopyData(conn_, chunk.constData(), int(chunk.size())) != 1)
+            ok = false;
+        chunk.clear();
+    }
+    PQputCopyEnd(conn_, ok ? nullptr : "aborted");
+    pg_result* failed = nullptr;
+    while (pg_result* res = PQgetResult(conn_)) {
+        if (!failed && PQresultStatus(res) != PGRES_COMMAND_OK)
+            failed = res;
+        else
+            PQclear(res);
+    }
+    if (failed)
+        fail(failed);
+}
+
+bool Connection::inTransaction() const
+{
+    if (!conn_)
+        return false;
+    const PGTransactionStatusType t = PQtransactionStatus(conn_);
+    return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
+}
+
+std::vector<std::pair<QByteArray, QByteArray>> Connection::notifications()
+{
+    std::vector<std::pair<QByteArray, QByteArray>> out;
+    if (!conn_)
+        return out;
+    PQconsumeInput(conn_);
+    while (PGnotify* n = PQnotifies(conn_)) {
+        out.emplace_back(QByteArray(n->relname), QByteArray(n->extra));
+        PQfreemem(n);
+    }
+    return out;
+}
+
+int Connection::socket() const
+{
+    return conn_ ? PQsocket(conn_) : -1;
+}
+
+// --- Transaction ----------------------------------------------------------------------------
+
+Transaction::~Transaction()
+{
+    if (!done_ && c_.isOpen() && !c_.isBroken()) {
+        Result r(PQexec(c_.raw(), "ROLLBACK"));
+    }
+}
+
+void Transaction::commit()
+{
+    c_.run("COMMIT");
+    done_ = true;
+}
+
+} // namespace store::detail::pg
