@@ -257,10 +257,14 @@ void createServerTables(const QByteArray& conninfo)
 
 std::vector<CopyCount> copyDataFiles(const QString& dir, const QByteArray& conninfo)
 {
-    // Every file is checked to be there before anything is written.
+    // Every file is checked to be there before anything is written; an optional table
+    // without its file stays empty.
+    auto present = [&](const TableDef& def) {
+        return QFileInfo(QDir(dir).filePath(QLatin1String(def.file))).isFile();
+    };
     for (const auto& def : allTables()) {
         const QString path = QDir(dir).filePath(QLatin1String(def.file));
-        if (!QFileInfo(path).isFile())
+        if (!def.optional && !present(def))
             throw StoreError(QStringLiteral("Не найден файл таблицы %1.")
                                  .arg(QDir::toNativeSeparators(path)));
     }
@@ -275,6 +279,8 @@ std::vector<CopyCount> copyDataFiles(const QString& dir, const QByteArray& conni
     for (const auto& def : allTables()) {
         const QString file = QString::fromLatin1(def.file);
         const QByteArray table = quoted(def.name);
+        if (!present(def))
+            continue;
         if (c.exec("SELECT EXISTS (SELECT 1 FROM " + table + ")").bytes(0, 0) == "t")
             throw StoreError(
                 QStringLiteral("Таблица %1 в базе данных не пуста; строки не скопированы.")
