@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +121,9 @@ PickDialog::PickDialog(const PickDialogDef& def, ui::AppContext& ctx, store::Dat
     }
 
     list_ = detail::makeList(source, def.columns, "DBGrid1", def.listHint, this);
+    for (int i = 0; i < int(def.columns.size()); ++i)
+        if (!def.columns[i].hidden && def.columns[i].width > 0)
+            narrowable_ << i;
     list_->viewport()->installEventFilter(this);
     layout->addWidget(list_, 1);
 
@@ -177,6 +181,44 @@ bool PickDialog::event(QEvent* event)
         return true;
     }
     return QDialog::event(event);
+}
+
+void PickDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    fitList();
+}
+
+void PickDialog::fitList()
+{
+    // The dialog's size is fixed: every visible column must be read whole inside it, with room
+    // kept for the vertical scroll bar. The names give way first, down to their titles; the
+    // numbers (accounts) keep the width their digits need.
+    layout()->activate();
+    QHeaderView* header = list_->horizontalHeader();
+    const QHeaderView* rows = list_->verticalHeader();
+    const int room = list_->width() - 2 * list_->frameWidth() -
+                     (rows->isHidden() ? 0 : std::max(rows->minimumWidth(), rows->sizeHint().width())) -
+                     list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
+    int used = 0;
+    for (int c = 0; c < header->count(); ++c)
+        if (!list_->isColumnHidden(c))
+            used += list_->columnWidth(c);
+    int excess = used - room;
+    const QFontMetrics title = header->fontMetrics();
+    for (int c : narrowable_) {
+        if (excess <= 0)
+            break;
+        const QString text = list_->model()->headerData(c, Qt::Horizontal).toString();
+        const int least = title.horizontalAdvance(text) + 12;
+        const int width = list_->columnWidth(c);
+        const int narrower = std::max(least, width - excess);
+        list_->setColumnWidth(c, narrower);
+        excess -= width - narrower;
+    }
+    // The current row whole in view, now that the list has its final size.
+    if (list_->currentIndex().isValid())
+        list_->scrollTo(list_->currentIndex(), QAbstractItemView::EnsureVisible);
 }
 
 bool PickDialog::eventFilter(QObject* watched, QEvent* event)

@@ -44,6 +44,7 @@ protected:
                QWidget* parent);
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     ui::AppContext& ctx_;
 
@@ -54,6 +55,8 @@ private:
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QStatusBar* status_ = nullptr;
+    QList<int> narrowable_; ///< the columns given a width of their own (names), narrowed first
+    void fitList();
 };
 
 /// "v_pl", the payer pick over Firma; opens on the first payer by name.

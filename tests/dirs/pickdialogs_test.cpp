@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -171,8 +172,9 @@ private slots:
         }
         QCOMPARE(gridFields, fields);
         QCOMPARE(visible, shown);
+        // The name's own width, or less where the dialog needs the room for the other columns.
         if (firstWidth > 0)
-            QCOMPARE(width, firstWidth);
+            QVERIFY2(width <= firstWidth && width >= firstWidth * 2 / 3, qPrintable(QString::number(width)));
         QVERIFY(grid->editTriggers() == QAbstractItemView::NoEditTriggers);
 
         auto* ok = d->findChild<QPushButton*>("BitBtn1");
@@ -327,6 +329,65 @@ private slots:
         auto d = open(Kind::Purpose);
         dirstest::type(d->findChild<QLineEdit*>("Edit1"), QStringLiteral("за"));
         QCOMPARE(td->context.tables.Nazn->text("Pr_naz"), QStringLiteral("За услуги связи"));
+    }
+
+    void everyColumnReadableCurrentRowInView_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("current"); // the row the table is on when the dialog opens
+        QTest::newRow("payers") << Kind::Payer << 0;
+        QTest::newRow("recipients, first") << Kind::Recipient << 0;
+        QTest::newRow("recipients, further down") << Kind::Recipient << 14;
+        QTest::newRow("purposes, last") << Kind::Purpose << 19;
+    }
+    void everyColumnReadableCurrentRowInView()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(int, current);
+        const QString account = QStringLiteral("40702810900000012345");
+        for (int i = 0; i < 20; ++i) {
+            const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+            dirstest::addRow(*td->context.tables.Firma,
+                             {{"Name_pl", "Плательщик " + n}, {"Sch_pl", account}});
+            dirstest::addRow(*td->context.tables.Pol, {{"Name_pol", "Получатель " + n},
+                                                      {"Prim", QString(40, QChar(u'ш'))}});
+            dirstest::addRow(*td->context.tables.Nazn, {{"Pr_naz", "Назначение " + n}});
+        }
+        store::Table* table = kind == Kind::Payer       ? td->context.tables.Firma
+                              : kind == Kind::Recipient ? td->context.tables.Pol
+                                                        : td->context.tables.Nazn;
+        table->first();
+        for (int i = 0; i < current; ++i)
+            table->next();
+        auto d = open(kind);
+        auto* grid = d->findChild<ui::DbGrid*>("DBGrid1");
+        QTest::qWait(50);
+
+        // No column behind the edge: nothing to scroll sideways, each visible column whole.
+        QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+        const int inside = grid->viewport()->width();
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            if (grid->isColumnHidden(c))
+                continue;
+            const int right = grid->columnViewportPosition(c) + grid->columnWidth(c);
+            QVERIFY2(right <= inside, qPrintable(QString("column %1 ends at %2 of %3")
+                                                     .arg(c)
+                                                     .arg(right)
+                                                     .arg(inside)));
+        }
+        // The payer's account is read whole.
+        if (kind == Kind::Payer)
+            QVERIFY(grid->columnWidth(3) > grid->fontMetrics().horizontalAdvance(account));
+
+        // The current row fully in view.
+        const QModelIndex index = grid->currentIndex();
+        QCOMPARE(index.row(), kind == Kind::Payer ? 0 : current);
+        const QRect row = grid->visualRect(index);
+        QVERIFY2(grid->viewport()->rect().contains(row),
+                 qPrintable(QString("row %1..%2 in a view of %3")
+                                .arg(row.top())
+                                .arg(row.bottom())
+                                .arg(grid->viewport()->height())));
     }
 
     void payerDialogOpensOnTheFirstPayer()
