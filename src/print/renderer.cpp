@@ -105,6 +105,33 @@ constexpr double kTolerance = 1.0;    // 0.01 mm
 constexpr double kCondense = 0.97;    // a word may be narrowed to 97 % to fit its box
 constexpr double kNarrowedGap = 80.0; // 0.8 mm a narrowed word keeps free at its box's right edge
 
+constexpr char16_t kWordJoiner = 0x2060; // no line break on either side, drawn as nothing
+constexpr char16_t kEllipsis = 0x2026;
+
+/// A word such as "118-Э" or "12-3" is not broken after its hyphen: the part after it, a single
+/// letter or a group of up to three digits, would stand alone on the next line.
+QString keepShortTailsOn(const QString& text)
+{
+    if (!text.contains(QLatin1Char('-')))
+        return text;
+    QString out;
+    out.reserve(text.size() + 4);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out += text.at(i);
+        if (text.at(i) != QLatin1Char('-') || i == 0 || !text.at(i - 1).isLetterOrNumber())
+            continue;
+        qsizetype end = i + 1;
+        while (end < text.size() && text.at(end).isLetterOrNumber())
+            ++end;
+        const QStringView tail = QStringView(text).mid(i + 1, end - i - 1);
+        const bool digits = std::all_of(tail.begin(), tail.end(), [](QChar c) { return c.isDigit(); });
+        if ((tail.size() == 1 && tail.front().isLetter()) ||
+            (digits && !tail.isEmpty() && tail.size() <= 3))
+            out += QChar(kWordJoiner);
+    }
+    return out;
+}
+
 double units(Tenths t)
 {
     return t * kUnitsPerTenth;
@@ -224,6 +251,7 @@ struct Renderer::Impl
             .replace(QLatin1Char('\r'), QLatin1Char('\n'));
         if (text.isEmpty())
             return;
+        text = keepShortTailsOn(text);
 
         const bool wrap = !e.autoSize;
         // Words stay whole. A word a little wider than its box (a 20-digit account in a 39 mm
@@ -245,18 +273,86 @@ struct Renderer::Impl
             it.w = widest;
         if (e.stretch && !it.lines.empty())
             it.h = std::max(it.h, it.lines.back().y + it.lines.back().height);
-        for (auto& l : it.lines) {
-            if (e.align == Align::Centre)
-                l.x = (it.w - l.width) / 2;
-            else if (e.align == Align::Right)
-                l.x = it.w - l.width;
-        }
         it.drawn = 0;
         while (it.drawn < int(it.lines.size()) &&
                it.lines[it.drawn].y + it.lines[it.drawn].height <= it.h + kTolerance)
             ++it.drawn;
         if (it.drawn == 0)
             it.drawn = 1;
+        const int lineStretch = stretch(it);
+        if (text.contains(QChar(kWordJoiner)))
+            dropJoiners(it, lineStretch);
+        if (it.drawn < int(it.lines.size()))
+            markCut(it, lineStretch);
+        for (auto& l : it.lines) {
+            if (e.align == Align::Centre)
+                l.x = (it.w - l.width) / 2;
+            else if (e.align == Align::Right)
+                l.x = it.w - l.width;
+        }
+    }
+
+    // The stretch the item's lines were laid out with.
+    int stretch(const Item& it) const
+    {
+        if (it.paragraphs.empty())
+            return 100;
+        const int s = it.paragraphs.front()->font().stretch();
+        return s > 0 ? s : 100;
+    }
+
+    static QString lineText(const Item& it, const Line& l)
+    {
+        const QTextLine tl = it.paragraphs[l.paragraph]->lineAt(l.index);
+        return it.paragraphs[l.paragraph]->text().mid(tl.textStart(), tl.textLength());
+    }
+
+    // `l` is drawn as `text` from now on, in a layout of its own; returns the text's width.
+    double relay(Item& it, Line& l, const QString& text, int stretch)
+    {
+        QTextOption option;
+        option.setUseDesignMetrics(true);
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        auto layout = std::make_unique<QTextLayout>(text, font(it.e->font, stretch));
+        layout->setTextOption(option);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        line.setLineWidth(1e7);
+        line.setPosition(QPointF(0, 0));
+        layout->endLayout();
+        l.paragraph = int(it.paragraphs.size());
+        l.index = 0;
+        l.width = line.naturalTextWidth();
+        it.paragraphs.push_back(std::move(layout));
+        return l.width;
+    }
+
+    // The joiners only kept the lines from breaking; the lines are drawn (and read from the
+    // page) without them.
+    void dropJoiners(Item& it, int stretch)
+    {
+        for (Line& l : it.lines) {
+            const QString text = lineText(it, l);
+            if (text.contains(QChar(kWordJoiner)))
+                relay(it, l, QString(text).remove(QChar(kWordJoiner)), stretch);
+        }
+    }
+
+    // The text goes on below the box: its last whole line ends in an ellipsis, the line cut
+    // back where the ellipsis would not fit.
+    void markCut(Item& it, int stretch)
+    {
+        Line& last = it.lines[it.drawn - 1];
+        QString text = lineText(it, last);
+        for (;;) {
+            while (!text.isEmpty() && text.back().isSpace())
+                text.chop(1);
+            if (relay(it, last, text + QChar(kEllipsis), stretch) <= it.w + kTolerance ||
+                text.isEmpty())
+                return;
+            text.chop(1);
+        }
     }
 };
 

@@ -121,6 +121,7 @@ private slots:
     void withoutRow();
     void longPayerNameWrappedAndCut();
     void recipientsInLandscapeWithHeadingsOnEveryPage();
+    void recipientsKeepShortPartsAfterHyphenAndMarkCuts();
     void stretchingInnGrowsPayerBand();
     void pdfReadBack_data();
     void pdfReadBack();
@@ -339,6 +340,40 @@ void FormsTest::recipientsInLandscapeWithHeadingsOnEveryPage()
     // Generation leaves the dataset on its last row.
     QVERIFY(data.eof());
     QCOMPARE(data.text("Name_pol"), QString("Получатель 00060"));
+}
+
+void FormsTest::recipientsKeepShortPartsAfterHyphenAndMarkCuts()
+{
+    // Notes that end in "118-Э" (or "7-12") after a beginning that grows in small steps, so that
+    // some of them reach the right edge of the note's box right at the hyphen.
+    QList<QVariantMap> rows;
+    for (int i = 0; i < 24; ++i) {
+        QVariantMap row = printtest::recipientRow(i + 1);
+        row["Prim"] = QString("Электроэнергия, договор") + QString(i / 2, QChar(u'.')) +
+                      (i % 2 ? " № 118-Э" : " № 7-12");
+        rows << row;
+    }
+    QVariantMap cut = printtest::recipientRow(25);
+    cut["Prim"] = QString("Очень длинное примечание к получателю ").repeated(4);
+    rows << cut;
+    MemoryDataset data(rows);
+    Tpp_pol form(data);
+    const Recording rec = record(form.Rep1());
+
+    for (int i = 0; i < 24; ++i) {
+        const DrawnText* t = rec.text("QRDBText2", i);
+        QVERIFY(t);
+        const QString tail = i % 2 ? "118-Э" : "7-12";
+        QVERIFY2(t->lines.size() == t->laidOut, qPrintable(t->text()));
+        QVERIFY2(t->lines.last().trimmed().endsWith(tail), qPrintable(t->text()));
+    }
+    // A note cut at the box's bottom says so at the cut, inside the box.
+    const DrawnText* t = rec.text("QRDBText2", 24);
+    QVERIFY(t->lines.size() < t->laidOut);
+    QVERIFY2(t->lines.last().endsWith(QChar(0x2026)), qPrintable(t->text()));
+    QVERIFY(t->lineBoxes.last().right() <= t->box.right() + 0.01);
+    // Texts that fit are not marked.
+    QVERIFY(!rec.text("QRDBText1", 24)->text().contains(QChar(0x2026)));
 }
 
 void FormsTest::stretchingInnGrowsPayerBand()
