@@ -165,6 +165,7 @@ Summary read(Source& source, const QString& shown, const Sink& sink, const Progr
     bool inEntry = false;
     Entry entry;
     std::vector<Account> accounts;
+    QDate lastAccountOut;
     qint64 done = 0;
     const qint64 total = source.size();
     bool end = false;
@@ -209,6 +210,7 @@ Summary read(Source& source, const QString& shown, const Sink& sink, const Progr
                     inEntry = true;
                     entry = Entry();
                     accounts.clear();
+                    lastAccountOut = QDate();
                     entry.bik = attr("BIC");
                 } else if (!inEntry) {
                     continue;
@@ -233,11 +235,9 @@ Summary read(Source& source, const QString& shown, const Sink& sink, const Progr
                     const QString status = attr("AccountStatus");
                     accounts.push_back({attr("Account"), attr("RegulationAccountType"),
                                         status.isEmpty() || status == QLatin1String("ACAC")});
-                    if (entry.deleted || !entry.dateOut.isValid()) {
-                        const QDate out = isoDate(attrs.value(QLatin1String("DateOut")));
-                        if (out.isValid() && (!entry.dateOut.isValid() || out > entry.dateOut))
-                            entry.dateOut = out;
-                    }
+                    const QDate out = isoDate(attrs.value(QLatin1String("DateOut")));
+                    if (out.isValid() && (!lastAccountOut.isValid() || out > lastAccountOut))
+                        lastAccountOut = out;
                 }
             } else if (token == QXmlStreamReader::EndElement) {
                 if (xml.namespaceUri() != ns)
@@ -249,8 +249,12 @@ Summary read(Source& source, const QString& shown, const Sink& sink, const Progr
                         continue;
                     }
                     entry.account = chosenAccount(accounts);
+                    // A deleted participant without a date of its own left with its last
+                    // account.
                     if (!entry.deleted)
                         entry.dateOut = QDate();
+                    else if (!entry.dateOut.isValid())
+                        entry.dateOut = lastAccountOut;
                     sink(entry, summary);
                     ++summary.taken;
                     summary.deleted += entry.deleted ? 1 : 0;

@@ -123,7 +123,54 @@ private slots:
     void russianWhateverTheLocale();
     void closingDropsPendingRow();
     void startFailureEndsRunningLoop();
+    void bankDirectoryIsOptional_data();
+    void bankDirectoryIsOptional();
 };
+
+void WindowTest::bankDirectoryIsOptional_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("there") << "";
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("corrupt") << "corrupt";
+}
+
+// Banks.db missing or unreadable never stops the start: only its command stays off (and a
+// damaged file is said once).
+void WindowTest::bankDirectoryIsOptional()
+{
+    QFETCH(QString, fault);
+    Fixture f;
+    const QString path = QDir(f.dir.path()).filePath("Banks.db");
+    if (fault == "missing") {
+        QVERIFY(QFile::remove(path));
+    } else if (fault == "corrupt") {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QByteArray(8192, '\x5a'));
+    }
+    auto& w = f.start();
+    QVERIFY(!w.endRequested());
+    const bool there = fault.isEmpty();
+    QCOMPARE(w.context().tables.Banks->isOpen(), there);
+    if (fault == "corrupt") {
+        QCOMPARE(f.dialogs.shown.size(), 1);
+        QCOMPARE(f.dialogs.shown[0].kind, Shown::Warning);
+        QVERIFY(f.dialogs.shown[0].text.contains("Banks.db"));
+        QVERIFY(f.dialogs.shown[0].text.endsWith("Справочник БИК не используется."));
+    } else {
+        QCOMPARE(f.dialogs.texts(), QStringList());
+    }
+    QVERIFY(w.context().tables.Firma->isOpen());
+    QAction* load = w.action("bikload");
+    QVERIFY(!load->isEnabled()); // the payment order page
+    w.action("sprav")->trigger();
+    QCOMPARE(load->isEnabled(), there);
+    w.action("firm")->trigger();
+    QCOMPARE(load->isEnabled(), there);
+    w.action("find")->trigger();
+    QVERIFY(!load->isEnabled());
+}
 
 void WindowTest::startsOnLatestPaymentOrder()
 {
