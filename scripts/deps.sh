@@ -7,6 +7,7 @@ KVITAL_BUILD_PACKAGES=(
     libsqlite3-dev libxlsxwriter-dev libzip-dev zlib1g-dev pxlib-dev
     libpq-dev
     fonts-liberation2
+    xdg-utils
 )
 KVITAL_TEST_PACKAGES=(
     libgtest-dev xvfb xauth poppler-utils python3-openpyxl locales postgresql

@@ -121,8 +121,10 @@ bool DesktopLauncher::open(const QString& filePath)
     }
     const bool ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
     if (!ok) {
-        const QString said =
-            QString::fromLocal8Bit(process->readAllStandardError()).trimmed().left(400);
+        // The opener's last word says why (a desktop's opener tries several ways first).
+        const QStringList lines = QString::fromLocal8Bit(process->readAllStandardError())
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString said = lines.isEmpty() ? QString() : lines.last().trimmed().left(400);
         failure_ = process->exitStatus() == QProcess::NormalExit
                        ? QStringLiteral("Программа %1 завершилась с кодом %2.")
                              .arg(program_)

@@ -26,7 +26,7 @@ void SeamsTest::launcherSeesTheOpenerFail_data()
     // The file reaches the opener as one argument, untouched by any shell.
     QTest::newRow("the opener takes it") << "[ -f \"$1\" ] || exit 9; exit 0" << true << "";
     QTest::newRow("no application for the type")
-        << "echo 'xdg-open: no method available for opening' >&2; exit 3" << false
+        << "echo 'x-www-browser: not found' >&2; echo 'xdg-open: no method available for opening' >&2; exit 3" << false
         << "кодом 3.\nxdg-open: no method available";
     QTest::newRow("the opener crashes") << "kill -SEGV $$" << false << "аварийно";
     QTest::newRow("no opener at all") << "" << false << "не запущена";
