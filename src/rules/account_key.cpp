@@ -79,81 +79,88 @@ constexpr int kLastDigit[3][10] = {
     {0, 3, 6, 9, 2, 5, 8, 1, 4, 7},
 };
 
-// The account with the computed key at position 9; both texts have the right lengths.
-template <typename B, typename A>
-std::string keyed(const B& b, std::string_view bik, const A& a, std::string_view account)
-{
-    // The bank: BIK positions 7-9, or "0" and positions 5-6 when those read "000".
-    int bank[3];
-    if (b.at(6) == U'0' && b.at(7) == U'0' && b.at(8) == U'0') {
-        bank[0] = 0;
-        bank[1] = digitAt(b, bik, 4);
-        bank[2] = digitAt(b, bik, 5);
-    } else {
-        bank[0] = digitAt(b, bik, 6);
-        bank[1] = digitAt(b, bik, 7);
-        bank[2] = digitAt(b, bik, 8);
-    }
+// The 23 digits the key is computed over: the three of the bank (BIK positions 7-9, or "0" and
+// positions 5-6 when those read "000"), then the 20 of the account, position 6 read as a letter's
+// digit where it holds a letter and position 9 (the key itself) as 0.
+constexpr std::size_t kDigits = 3 + kAccountLength;
+using Digits = std::array<unsigned, kDigits>;
 
-    // Weights 7, 1, 3 over the 23 digits, of which only the last digit of each product counts.
-    // Account position 9 (the key itself) counts as 0; position 6 may hold a letter.
-    int sum = kLastDigit[0][bank[0]] + kLastDigit[1][bank[1]] + kLastDigit[2][bank[2]];
+// The digits of an ASCII BIK and account of the right lengths; false when a needed character is
+// no digit (the general decoding then reports which).
+bool asciiDigits(std::string_view bik, std::string_view account, Digits& d)
+{
+    auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; };
+    unsigned* acc = d.data() + 3;
+    unsigned bad = 0;
     for (std::size_t i = 0; i < kAccountLength; ++i) {
-        if (i == 8)
-            continue;
-        int digit;
-        if (i == 5) {
+        acc[i] = digit(account[i]);
+        if (i != 5 && i != 8)
+            bad |= acc[i] > 9;
+    }
+    const bool shortBank = bik[6] == '0' && bik[7] == '0' && bik[8] == '0';
+    d[0] = shortBank ? 0 : digit(bik[6]);
+    d[1] = digit(bik[shortBank ? 4 : 7]);
+    d[2] = digit(bik[shortBank ? 5 : 8]);
+    bad |= (d[0] > 9) | (d[1] > 9) | (d[2] > 9);
+    if (bad)
+        return false;
+    if (acc[5] > 9)
+        acc[5] = kLetterDigits[static_cast<unsigned char>(account[5])];
+    acc[8] = 0;
+    return true;
+}
+
+// The digits of any BIK and account of the right lengths (in characters).
+// @throws ConversionError naming the first needed character that is no digit.
+template <typename B, typename A>
+Digits digits(const B& b, std::string_view bik, const A& a, std::string_view account)
+{
+    Digits d;
+    const bool shortBank = b.at(6) == U'0' && b.at(7) == U'0' && b.at(8) == U'0';
+    d[0] = shortBank ? 0 : digitAt(b, bik, 6);
+    d[1] = digitAt(b, bik, shortBank ? 4 : 7);
+    d[2] = digitAt(b, bik, shortBank ? 5 : 8);
+    for (std::size_t i = 0; i < kAccountLength; ++i) {
+        unsigned& digit = d[3 + i];
+        if (i == 8) {
+            digit = 0;
+        } else if (i == 5) {
             const char32_t c = a.at(i);
-            if (c >= U'0' && c <= U'9') {
-                digit = static_cast<int>(c - U'0');
-            } else {
-                const auto code = toCp1251(c);
-                digit = code ? AccountLetterDigit(*code) : 0;
-            }
+            const auto code = toCp1251(c);
+            digit = c >= U'0' && c <= U'9' ? static_cast<unsigned>(c - U'0')
+                    : code                 ? kLetterDigits[*code]
+                                           : 0;
         } else {
             digit = digitAt(a, account, i);
         }
-        sum += kLastDigit[i % 3][digit];
     }
-    const int key = sum % 10 * 3 % 10;
-
-    std::string out;
-    out.reserve(account.size());
-    out.append(account.substr(0, a.begin(8)));
-    out.push_back(static_cast<char>('0' + key));
-    out.append(account.substr(a.begin(9)));
-    return out;
+    return d;
 }
 
-// The key of an ASCII BIK and account of the right lengths, or -1 when a needed character is no
-// digit (the general path then reports which).
-int asciiKey(std::string_view bik, std::string_view account)
+// Weights 7, 1, 3 over the 23 digits, of which only the last digit of each product counts (and
+// weight 1 leaves a digit as it is); the key is the last digit of three times the sum.
+int key(const Digits& d)
 {
-    unsigned d[kAccountLength];
-    unsigned bad = 0;
-    for (std::size_t i = 0; i < kAccountLength; ++i) {
-        d[i] = static_cast<unsigned>(static_cast<unsigned char>(account[i])) - '0';
-        if (i != 5 && i != 8)
-            bad |= d[i] > 9;
-    }
-    unsigned bank[3];
-    const bool shortBank = bik[6] == '0' && bik[7] == '0' && bik[8] == '0';
-    bank[0] = shortBank ? 0 : static_cast<unsigned>(static_cast<unsigned char>(bik[6])) - '0';
-    bank[1] = static_cast<unsigned>(static_cast<unsigned char>(bik[shortBank ? 4 : 7])) - '0';
-    bank[2] = static_cast<unsigned>(static_cast<unsigned char>(bik[shortBank ? 5 : 8])) - '0';
-    bad |= (bank[0] > 9) | (bank[1] > 9) | (bank[2] > 9);
-    if (bad)
-        return -1;
-    if (d[5] > 9)
-        d[5] = kLetterDigits[static_cast<unsigned char>(account[5])];
-    d[8] = 0;
+    static_assert(kDigits % 3 == 2);
+    unsigned sum = 0;
+    std::size_t i = 0;
+    for (; i + 3 <= kDigits; i += 3)
+        sum += kLastDigit[0][d[i]] + d[i + 1] + kLastDigit[2][d[i + 2]];
+    sum += kLastDigit[0][d[i]] + d[i + 1];
+    return static_cast<int>(sum % 10 * 3 % 10);
+}
 
-    // Weights 7, 1, 3 from the first bank digit on; weight 1 leaves a digit as it is.
-    int sum = kLastDigit[0][bank[0]] + static_cast<int>(bank[1]) + kLastDigit[2][bank[2]];
-    for (std::size_t i = 0; i < 18; i += 3)
-        sum += kLastDigit[0][d[i]] + static_cast<int>(d[i + 1]) + kLastDigit[2][d[i + 2]];
-    sum += kLastDigit[0][d[18]] + static_cast<int>(d[19]);
-    return sum % 10 * 3 % 10;
+// The account with `key` in place of its ninth character.
+template <typename A> std::string withKey(const A& a, std::string_view account, int key)
+{
+    std::string out(account);
+    const std::size_t at = a.begin(8);
+    const std::size_t length = a.begin(9) - at;
+    if (length == 1)
+        out[at] = static_cast<char>('0' + key);
+    else
+        out.replace(at, length, 1, static_cast<char>('0' + key));
+    return out;
 }
 
 } // namespace
@@ -168,12 +175,12 @@ std::string CheckAccountKey(std::string_view bik, std::string_view account)
     // Plain ASCII texts of the right byte lengths are the common case: no decoding needed.
     if (bik.size() == kBikLength && account.size() == kAccountLength && isAscii(bik) &&
         isAscii(account)) {
-        const int key = asciiKey(bik, account);
-        if (key < 0)
-            return keyed(AsciiChars{bik}, bik, AsciiChars{account}, account); // throws
-        std::string out(account);
-        out[8] = static_cast<char>('0' + key);
-        return out;
+        const AsciiChars b{bik};
+        const AsciiChars a{account};
+        Digits d;
+        if (!asciiDigits(bik, account, d))
+            d = digits(b, bik, a, account); // throws
+        return withKey(a, account, key(d));
     }
 
     const Chars<kBikLength> b(bik);
@@ -182,7 +189,7 @@ std::string CheckAccountKey(std::string_view bik, std::string_view account)
     const Chars<kAccountLength> a(account);
     if (a.count != kAccountLength)
         return {};
-    return keyed(b, bik, a, account);
+    return withKey(a, account, key(digits(b, bik, a, account)));
 }
 
 } // namespace rules
