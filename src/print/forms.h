@@ -7,8 +7,6 @@
 
 #include <QString>
 #include <memory>
-#include <optional>
-#include <rules/date.h>
 
 namespace print {
 
@@ -25,19 +23,14 @@ inline const QString kPurposes = QStringLiteral(":/forms/purposes.tsv");
 /// A layout read once and kept (layouts are resources and never change while running).
 const ReportDef& cachedLayout(const QString& path);
 
-/// Text of a field of the current row; empty when the dataset has no row.
-QString fieldText(const store::Dataset& data, const QString& field);
-/// Date of a field of the current row; nothing when it is empty or there is no row.
-std::optional<rules::Date> fieldDate(const store::Dataset& data, const QString& field);
-/// The amount in figures of a form (rules::AmountFigures on the UTF-8 text).
-QString amountFigures(const QString& typed);
-/// A date as the forms print it (rules::PrintedDate).
-QString printedDate(const std::optional<rules::Date>& date);
-
-/// A report window: the report read from its layout and bound to its dataset.
+/// A report window: the report read from its layout and bound to its dataset. The labels that
+/// the layout gives a fill rule are filled from the current row: once, when the window is made,
+/// or, when the layout names a before-print handler, again before every generation from the row
+/// the report then stands on.
 class ReportForm
 {
 public:
+    ReportForm(const QString& layout, store::Dataset& data);
     virtual ~ReportForm();
     ReportForm(const ReportForm&) = delete;
     ReportForm& operator=(const ReportForm&) = delete;
@@ -50,25 +43,18 @@ public:
     /// prints what it shows even after the print query has been closed.
     void keepSnapshot();
 
-protected:
-    ReportForm(const QString& layout, store::Dataset& data);
-
 private:
     Report report_;
     std::unique_ptr<MemoryDataset> snapshot_;
 };
 
-/// Payment order, form 0401060 (unit ppp_). Its creation fills QRL, QRLabel2 and QRLabel3 from
-/// the current row of the print query, once.
+/// Payment order, form 0401060 (unit ppp_): QRL, QRLabel2 and QRLabel3 filled from the current
+/// row of the print query, once.
 class TPpp : public ReportForm
 {
 public:
-    explicit TPpp(store::Dataset& qpp);
+    explicit TPpp(store::Dataset& qpp) : ReportForm(layouts::kPaymentOrder, qpp) {}
     Report& Rep1() { return report(); }
-
-private:
-    void FormCreate();
-    store::Dataset& qpp_;
 };
 
 /// Payment demand, form 0401061 (unit pPlat); the window is itself the report. The four dates and
@@ -76,10 +62,7 @@ private:
 class TReportTreb : public ReportForm
 {
 public:
-    explicit TReportTreb(store::Dataset& qpp);
-
-private:
-    void QuickRepBeforePrint();
+    explicit TReportTreb(store::Dataset& qpp) : ReportForm(layouts::kPaymentDemand, qpp) {}
 };
 
 /// Payment demand-order, form 0401064 (unit pPor); the window is itself the report. The three
@@ -87,10 +70,7 @@ private:
 class TReportPor : public ReportForm
 {
 public:
-    explicit TReportPor(store::Dataset& qpp);
-
-private:
-    void QuickRepBeforePrint();
+    explicit TReportPor(store::Dataset& qpp) : ReportForm(layouts::kDemandOrder, qpp) {}
 };
 
 /// Payer list (unit pr_firma_), over the table Firma.

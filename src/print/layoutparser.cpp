@@ -1,5 +1,7 @@
 #include "layoutparser.h"
 
+#include "fillrules.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -255,6 +257,8 @@ private:
                 e.text =
                     s.mid(1, s.size() - 2).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
             } else if (const auto m = rule.match(s); m.hasMatch() && e.kind == ElementKind::Label) {
+                if (!fillFunction(m.captured(1)))
+                    fail(QStringLiteral("у %1 неизвестное правило %2").arg(e.name, m.captured(1)));
                 e.rule = {m.captured(1), m.captured(2)};
             } else {
                 fail(QStringLiteral("у %1 ожидался текст в кавычках").arg(e.name));

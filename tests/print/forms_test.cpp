@@ -117,6 +117,8 @@ private slots:
     void filledLabels();
     void orderFillsAtCreationDemandsBeforeEachRun_data();
     void orderFillsAtCreationDemandsBeforeEachRun();
+    void newLayoutFilledWithoutCode_data();
+    void newLayoutFilledWithoutCode();
     void withoutRow_data();
     void withoutRow();
     void longPayerNameWrappedAndCut();
@@ -234,6 +236,39 @@ void FormsTest::orderFillsAtCreationDemandsBeforeEachRun()
     f->report().setDataset(&after);
     const Recording rec = record(f->report());
     QTEST(words(rec.text("QRL")), "expected");
+}
+
+void FormsTest::newLayoutFilledWithoutCode_data()
+{
+    QTest::addColumn<bool>("beforePrint");
+    QTest::addColumn<QString>("expected"); // amount, date
+    QTest::newRow("once, when made") << false << "100= 05.03.2026";
+    QTest::newRow("before every run") << true << "200= 06.03.2026";
+}
+
+void FormsTest::newLayoutFilledWithoutCode()
+{
+    // A layout the program has no class for: its rule labels are filled from the layout alone.
+    QFETCH(bool, beforePrint);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("notice.tsv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(
+        QStringLiteral("form:\tTNotice\tRep1\n%1"
+                       "band:\tB\tdetail\t180.0\t10.0\n"
+                       "Element\tKind\tContent\tLeft\tTop\tWidth\tHeight\tFont (pt)\tAlign\tNotes\n"
+                       "Sum\tlabel\tAmountFigures of S\t0.0\t0.0\t40.0\t4.5\t10\tleft\t\n"
+                       "Due\tlabel\tPrintedDate of Sp_pl\t50.0\t0.0\t40.0\t4.5\t10\tleft\t\n")
+            .arg(beforePrint ? "before-print:\tNoticeBeforePrint\n" : "")
+            .toUtf8());
+    file.close();
+    MemoryDataset before({{{"S", "100"}, {"Sp_pl", QDate(2026, 3, 5)}}});
+    MemoryDataset after({{{"S", "200"}, {"Sp_pl", QDate(2026, 3, 6)}}});
+    ReportForm form(path, before);
+    form.report().setDataset(&after);
+    const Recording rec = record(form.report());
+    QTEST(words(rec.text("Sum")) + " " + words(rec.text("Due")), "expected");
 }
 
 void FormsTest::withoutRow_data()

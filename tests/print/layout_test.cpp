@@ -302,6 +302,9 @@ void LayoutTest::badLayouts_data()
     QTest::newRow("caption without quotes")
         << head + "E1\tlabel\tabc\t0.0\t0.0\t1.0\t1.0\t8\tleft\t\n"
         << "ожидался текст в кавычках";
+    QTest::newRow("unknown fill rule")
+        << head + "E1\tlabel\tAmountWords of S\t0.0\t0.0\t1.0\t1.0\t8\tleft\t\n"
+        << "у E1 неизвестное правило AmountWords";
     QTest::newRow("line with text")
         << head + "E1\thorizontal line\t\"a\"\t0.0\t0.0\t1.0\t1.0\t\t\t\n"
         << "не бывает текста";
