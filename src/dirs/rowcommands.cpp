@@ -4,6 +4,7 @@
 #include <exception>
 #include <rules/text.h>
 #include <store/errors.h>
+#include <store/ruletext.h>
 #include <store/table.h>
 #include <ui/dbcontrols.h>
 #include <ui/seams.h>
@@ -86,7 +87,7 @@ void confirmDelete(ui::Dialogs& dialogs, const QString& question)
 
 void checkBik(ui::Dialogs& dialogs, const store::Table& table, const char* field)
 {
-    const std::string bik = rules::Trim(table.text(QString::fromUtf8(field)).toStdString());
+    const std::string bik = rules::Trim(store::ruleText(table.text(QString::fromUtf8(field))));
     if (rules::Utf8Length(bik) != 9)
         dialogs.information(QString::fromUtf8(kBikLength));
 }

@@ -15,6 +15,7 @@
 #include <rules/text.h>
 #include <store/datasource.h>
 #include <store/errors.h>
+#include <store/ruletext.h>
 #include <store/table.h>
 #include <ui/bankfill.h>
 #include <ui/dbcontrols.h>
@@ -28,11 +29,6 @@
 namespace docs {
 
 namespace {
-
-std::string utf8(const QString& s)
-{
-    return s.toUtf8().toStdString();
-}
 
 /// Runs `operation`; a failure of it shows `message` in the error box instead of the engine's
 /// text. A silent abort passes through.
@@ -404,7 +400,7 @@ void DocPage::amountExit(const FieldEntry& entry)
         return;
     QWidget* amount = control(QString::fromUtf8(entry.field));
     const QString text = table_->text(QString::fromUtf8(entry.field));
-    const std::optional<double> value = rules::ParseAmount(utf8(text));
+    const std::optional<double> value = rules::ParseAmount(store::ruleText(text));
     auto reject = [&] {
         ctx_.dialogs->warning(QString::fromUtf8(kAmountError));
         refocus(amount);
@@ -434,7 +430,7 @@ void DocPage::amountExit(const FieldEntry& entry)
 void DocPage::bikExit(const FieldEntry& entry)
 {
     auto* edit = qobject_cast<QLineEdit*>(control(QString::fromUtf8(entry.field)));
-    if (rules::Utf8Length(rules::Trim(utf8(edit->text()))) != 9)
+    if (rules::Utf8Length(rules::Trim(store::ruleText(edit->text()))) != 9)
         ctx_.dialogs->information(QString::fromUtf8(kBikError));
     else
         ui::fillFromBik(ctx_.tables.Banks, *ctx_.dialogs, *table_,
@@ -445,8 +441,8 @@ void DocPage::accountExit(const FieldEntry& entry)
 {
     auto* account = qobject_cast<QLineEdit*>(control(QString::fromUtf8(entry.field)));
     auto* bik = qobject_cast<QLineEdit*>(control(QString::fromUtf8(entry.other)));
-    const std::string typed = rules::Trim(utf8(account->text()));
-    if (rules::CheckAccountKey(rules::Trim(utf8(bik->text())), typed) != typed)
+    const std::string typed = rules::Trim(store::ruleText(account->text()));
+    if (rules::CheckAccountKey(rules::Trim(store::ruleText(bik->text())), typed) != typed)
         ctx_.dialogs->information(QString::fromUtf8(kAccountError));
 }
 
