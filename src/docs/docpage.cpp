@@ -409,22 +409,24 @@ void DocPage::amountExit(const FieldEntry& entry)
         reject();
         return;
     }
-    const QString wordsField = QString::fromUtf8(entry.other);
-    auto* memo = qobject_cast<ui::DbMemo*>(control(wordsField));
-    if (memo)
-        memo->clearText();
-    std::string words;
+    // A parsed amount replaces the old words, also when it has none: none for 10^12 and more or
+    // below a hundredth of a kopeck (a typing error, warned of here), none for what the rules
+    // refuse (reported by the guard). The control of the words shows the field again.
+    QString words;
+    bool unspoken = false;
+    std::exception_ptr refused;
     try {
-        words = rules::SumInWords(*value);
+        words = QString::fromStdString(rules::SumInWords(*value));
     } catch (const rules::AmountOutOfRange&) {
-        // No words for it (10^12 and more, or below a hundredth of a kopeck): a typing error.
-        reject();
-        return;
+        unspoken = true;
+    } catch (...) {
+        refused = std::current_exception();
     }
-    if (memo)
-        memo->addLine(QString::fromStdString(words));
-    else
-        table_->setText(wordsField, QString::fromStdString(words));
+    table_->setText(QString::fromUtf8(entry.other), words);
+    if (refused)
+        std::rethrow_exception(refused);
+    if (unspoken)
+        reject();
 }
 
 void DocPage::bikExit(const FieldEntry& entry)

@@ -22,7 +22,7 @@ enum class Ctl
 enum class Check
 {
     None,
-    Amount, ///< amount in figures: words into `other` (through its memo when it has one)
+    Amount, ///< amount in figures: words into `other`
     Bik,    ///< nine characters; then the bank of `bank` filled from the BIK directory
     Account ///< control key against the BIK control of field `other`
 };

@@ -283,18 +283,6 @@ void DbMemo::setGrey(bool grey)
     applyGrey(this, grey);
 }
 
-void DbMemo::clearText()
-{
-    link().replace([this] { clear(); });
-}
-
-void DbMemo::addLine(const QString& line)
-{
-    const QString current = toPlainText();
-    link().replace(
-        [&] { setPlainText(current.isEmpty() ? line : current + QLatin1Char('\n') + line); });
-}
-
 bool DbMemo::event(QEvent* event)
 {
     return yieldsToWindow(this, event) || QPlainTextEdit::event(event);

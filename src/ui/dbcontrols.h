@@ -82,10 +82,6 @@ class DbMemo : public QPlainTextEdit, public DataAware
 public:
     DbMemo(store::DataSource* source, const QString& field, QWidget* parent = nullptr);
     void setGrey(bool grey);
-    /// Empties the memo and hands the empty text to the field (the row must be edited).
-    void clearText();
-    /// Adds one line to the memo's text and hands the whole text to the field.
-    void addLine(const QString& line);
     bool isGrey() const { return grey_; }
 signals:
     void left();

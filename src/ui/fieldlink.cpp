@@ -89,15 +89,6 @@ void FieldLink::edited()
         userChanged();
 }
 
-void FieldLink::replace(const std::function<void()>& change)
-{
-    showing_ = true;
-    change();
-    showing_ = false;
-    dirty_ = true;
-    commit();
-}
-
 void FieldLink::userChanged()
 {
     dirty_ = true;

@@ -66,8 +66,6 @@ public:
         if (detail::changesText(inKey_, access_.text, deliver))
             userChanged();
     }
-    /// Changes the control by code through `change` and hands the result to the field.
-    void replace(const std::function<void()>& change);
 
 private:
     void userChanged();

@@ -300,31 +300,46 @@ private slots:
 
     void amountRefused_data()
     {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("wordsField");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("box");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("focusBack");
         QTest::addColumn<QString>("words");
         const QString warning = QStringLiteral("Ошибка при вводе суммы.");
-        QTest::newRow("comma") << "1234,56" << int(Shown::Warning) << warning << true << "было";
-        QTest::newRow("blank after") << "12 " << int(Shown::Warning) << warning << true << "было";
-        QTest::newRow("empty") << "" << int(Shown::Warning) << warning << true << "было";
+        auto order = [](const char* name) {
+            return &(QTest::newRow(name)
+                     << 1 << QStringLiteral("DBEdit4") << QStringLiteral("S_p"));
+        };
+        *order("comma") << "1234,56" << int(Shown::Warning) << warning << true << "было";
+        *order("blank after") << "12 " << int(Shown::Warning) << warning << true << "было";
+        *order("empty") << "" << int(Shown::Warning) << warning << true << "было";
         // Parses, but has no words: the same warning; the old words are gone.
-        QTest::newRow("10^12") << "1e12" << int(Shown::Warning) << warning << true << "";
+        *order("10^12") << "1e12" << int(Shown::Warning) << warning << true << "";
         // A negative amount fails in the rules: the standard error box, the words emptied.
-        QTest::newRow("negative") << "-5" << int(Shown::Error) << "" << false << "";
+        *order("negative") << "-5" << int(Shown::Error) << "" << false << "";
+        // The amount to pay, whose words have no control, goes the same way.
+        QTest::newRow("demand-order S_op 10^12")
+            << 8 << "DBEdit69"
+            << "S_opp"
+            << "1e12" << int(Shown::Warning) << warning << true << "";
     }
     void amountRefused()
     {
+        QFETCH(int, kind);
+        QFETCH(QString, control);
+        QFETCH(QString, wordsField);
         QFETCH(QString, typed);
         QFETCH(int, box);
         QFETCH(QString, message);
         QFETCH(bool, focusBack);
         QFETCH(QString, words);
-        addDoc(1, {{"N_pp", 1}, {"S", "5"}, {"S_p", "было"}});
-        show(1);
+        addDoc(kind, {{"N_pp", 1}, {"S", "5"}, {"S_op", "5"}, {"S_p", "было"}, {"S_opp", "было"}});
+        show(kind);
         QVERIFY(run(&docs::DocPage::redExecute));
-        auto* amount = child<QLineEdit>("DBEdit4");
+        auto* amount = child<QLineEdit>(control);
         QTest::mouseClick(amount, Qt::LeftButton);
         amount->selectAll();
         QTest::keyClick(amount, Qt::Key_Delete);
@@ -337,9 +352,9 @@ private slots:
             QCOMPARE(td->dialogs.shown[0].text, message);
         QCOMPARE(hasFocusIn(amount), focusBack);
         QCOMPARE(amount->text(), typed);
-        QCOMPARE(table(1)->text("S"), typed);
-        QCOMPARE(table(1)->text("S_p"), words);
-        QCOMPARE(table(1)->state(), store::State::Edit);
+        QCOMPARE(table(kind)->text(control == u"DBEdit69" ? "S_op" : "S"), typed);
+        QCOMPARE(table(kind)->text(wordsField), words);
+        QCOMPARE(table(kind)->state(), store::State::Edit);
     }
 
     void longPasteIntoAmountRefused()

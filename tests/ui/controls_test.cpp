@@ -312,11 +312,10 @@ void ControlsTest::memoLinesAndMaxLength()
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
     plat->edit();
-    memo->addLine("Оплата по счету 5");
-    memo->addLine("НДС не облагается");
-    QCOMPARE(plat->text("Naz"), QString("Оплата по счету 5\nНДС не облагается"));
-    memo->clearText();
-    QCOMPARE(plat->text("Naz"), QString());
+    plat->setText("Naz", "Оплата по счету 5\nНДС не облагается");
+    QCOMPARE(memo->toPlainText(), QString("Оплата по счету 5\nНДС не облагается"));
+    plat->setText("Naz", "");
+    QCOMPARE(memo->toPlainText(), QString());
 
     memo->setFocus();
     QTest::keyClick(memo, Qt::Key_Tab);
