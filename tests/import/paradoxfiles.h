@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <map>
+#include <memory>
 #include <store/schema.h>
 #include <vector>
 
@@ -35,5 +36,21 @@ std::vector<Field> layoutOf(store::TableId id);
 
 /// Writes `table` to `dir`/`file` (and the .MB beside it when a field is a memo).
 void write(const QString& dir, const QString& file, const Table& table);
+
+/// The same, row by row, for tables too large to hold as Rows: the files are complete after
+/// close(). `expectedRows` and `expectedMemoBytes` size the buffers the files are built in.
+class Writer
+{
+public:
+    Writer(const QString& dir, const QString& file, const std::vector<Field>& fields, int codePage,
+           int expectedRows, qint64 expectedMemoBytes);
+    ~Writer();
+    void add(const Row& row);
+    void close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 } // namespace paradoxfiles
