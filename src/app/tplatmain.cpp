@@ -2,6 +2,7 @@
 
 #include "datadir.h"
 #include "icons.h"
+#include "importcommand.h"
 #include "pages.h"
 #include "tab.h"
 
@@ -74,6 +75,8 @@ const ActionDef kActions[] = {
      "spreadsheet", &Tplatmain::konExExecute},
     {"bikload", "Загрузить справочник БИК...", "Загрузка справочника БИК Банка России", "",
      "document-open", "", &Tplatmain::bikloadExecute},
+    {"importParadox", "Импорт таблиц Paradox...", "Перенос записей из таблиц Paradox", "",
+     "document-import", "", &Tplatmain::importParadoxExecute},
     {"prev", "Просмотр", "Предварительный просмотр документа", "", "document-print-preview",
      "preview", &Tplatmain::prevExecute},
     {"print", "Печать...", "Печать Ctrl+P", "Ctrl+P", "document-print", "print",
@@ -117,6 +120,12 @@ Tplatmain::Tplatmain(const Seams& seams, QWidget* parent)
     context_.clock = seams.clock ? seams.clock : ownClock_.get();
     context_.launcher = seams.launcher ? seams.launcher : ownLauncher_.get();
     context_.picker = seams.picker;
+    if (!seams.folders)
+        ownFolders_ = std::make_unique<ui::FolderDialogChooser>();
+    if (!seams.reports)
+        ownReports_ = std::make_unique<ui::TextReportViewer>();
+    folders_ = seams.folders ? seams.folders : ownFolders_.get();
+    reports_ = seams.reports ? seams.reports : ownReports_.get();
     ui::setErrorDialogs(context_.dialogs);
 
     context_.tables = tableSet_.tables();
@@ -184,6 +193,7 @@ void Tplatmain::makeMenus()
     file->addAction(action("delall"));
     file->addAction(action("konEx"));
     file->addAction(action("bikload"));
+    file->addAction(action("importParadox"));
     file->addSeparator();
     file->addAction(action("prev"));
     file->addAction(action("print"));
@@ -584,6 +594,42 @@ void Tplatmain::bikloadExecute()
     ui::flushFocusedControl();
     if (globals_.pageMode == 2 || globals_.pageMode == 3)
         pages_->loadBanks();
+}
+
+void Tplatmain::importParadoxExecute()
+{
+    ui::flushFocusedControl();
+    ImportCommand command(context_, tableSet_, *folders_, *reports_, this);
+    const bool reopened = command.execute([this](const QString& line) {
+        ShowHint(line);
+        hintPanel_->repaint();
+    });
+    if (reopened)
+        reenterPage();
+}
+
+void Tplatmain::reenterPage()
+{
+    switch (globals_.pageMode) {
+    case 2:
+        firmExecute();
+        break;
+    case 3:
+        spravExecute();
+        break;
+    case 5:
+        findExecute();
+        break;
+    case 7:
+        PlatTrebExecute();
+        break;
+    case 8:
+        ItemTrebPorClick();
+        break;
+    default:
+        plattExecute();
+        break;
+    }
 }
 
 void Tplatmain::prevExecute()

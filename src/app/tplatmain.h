@@ -34,6 +34,8 @@ struct WindowSeams
     ui::Launcher* launcher = nullptr;
     ui::Picker* picker = nullptr;
     print::PrintSurface* printSurface = nullptr;
+    ui::FolderChooser* folders = nullptr;
+    ui::ReportViewer* reports = nullptr;
     QString dataDir;
 };
 
@@ -83,6 +85,7 @@ public:
     void konExExecute();
     /// "Загрузить справочник БИК...", on the payers and directories pages.
     void bikloadExecute();
+    void importParadoxExecute(); ///< "Импорт таблиц Paradox..."
     void prevExecute();
     void printExecute();
 
@@ -123,12 +126,18 @@ private:
     void run(const std::function<void()>& handler);
     void dispatch(void (ui::CommandTarget::*command)());
     void requestEnd();
+    /// Shows the page of PageMode again, as its page action does (after the tables reopened).
+    void reenterPage();
 
     ui::Globals globals_;
     ui::AppContext context_;
     std::unique_ptr<ui::Dialogs> ownDialogs_;
     std::unique_ptr<ui::Clock> ownClock_;
     std::unique_ptr<ui::Launcher> ownLauncher_;
+    std::unique_ptr<ui::FolderChooser> ownFolders_;
+    std::unique_ptr<ui::ReportViewer> ownReports_;
+    ui::FolderChooser* folders_ = nullptr;
+    ui::ReportViewer* reports_ = nullptr;
     ui::TableSet tableSet_;
     QString dataDirOverride_;
 

@@ -1,6 +1,11 @@
 #include "realseams.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -140,6 +145,31 @@ bool DesktopLauncher::open(const QString& filePath)
 QString DesktopLauncher::failure() const
 {
     return failure_;
+}
+
+QString FolderDialogChooser::chooseFolder(const QString& title, QWidget* parent)
+{
+    return QFileDialog::getExistingDirectory(parent, title);
+}
+
+void TextReportViewer::showReport(const QString& title, const QString& text, QWidget* parent)
+{
+    QDialog window(parent);
+    window.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new QPlainTextEdit(text, &window);
+    view->setObjectName(QStringLiteral("report"));
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    layout->addWidget(view);
+    auto* buttons = new QDialogButtonBox(&window);
+    buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::AcceptRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &window, &QDialog::accept);
+    layout->addWidget(buttons);
+    const QFontMetrics metrics(view->font());
+    window.resize(qMin(metrics.averageCharWidth() * 100, 900),
+                  qMin(metrics.lineSpacing() * (int(text.count(u'\n')) + 6) + 60, 600));
+    window.exec();
 }
 
 } // namespace ui

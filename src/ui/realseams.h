@@ -46,4 +46,18 @@ private:
     QString failure_;
 };
 
+/// The desktop's folder dialog.
+class FolderDialogChooser : public FolderChooser
+{
+public:
+    QString chooseFolder(const QString& title, QWidget* parent) override;
+};
+
+/// A modal window with the report as read-only text and a "Закрыть" button.
+class TextReportViewer : public ReportViewer
+{
+public:
+    void showReport(const QString& title, const QString& text, QWidget* parent) override;
+};
+
 } // namespace ui

@@ -44,6 +44,24 @@ public:
     virtual QString failure() const { return {}; }
 };
 
+/// The folder dialog. The real one is the desktop's; tests answer it.
+class FolderChooser
+{
+public:
+    virtual ~FolderChooser() = default;
+    /// The folder the user chose; "" when cancelled.
+    virtual QString chooseFolder(const QString& title, QWidget* parent) = 0;
+};
+
+/// A report of many lines, shown modally in a window of its own. The real one is a read-only
+/// text window with a close button; tests record it.
+class ReportViewer
+{
+public:
+    virtual ~ReportViewer() = default;
+    virtual void showReport(const QString& title, const QString& text, QWidget* parent) = 0;
+};
+
 /// The directory group a document pick button fills.
 enum class PickGroup
 {

@@ -438,7 +438,7 @@ void WindowTest::frame()
         (QStringList{"neww", "dubl", "red", "sav", "bak", "dell", "|", "konEx", "prev", "print"}));
     QCOMPARE(captions(w.findChild<QMenu*>("MenuFile")->actions()),
              (QStringList{"neww", "dubl", "red", "sav", "bak", "dell", "|", "delall", "konEx",
-                          "bikload", "|", "prev", "print", "|", "N12"}));
+                          "bikload", "importParadox", "|", "prev", "print", "|", "N12"}));
     QCOMPARE(captions(w.findChild<QMenu*>("MenuDocument")->actions()),
              (QStringList{"platt", "PlatTreb", "ItemTrebPor"}));
 
