@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <gen.h>
 #include <import/layout.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <store/table.h>
 #include <sys/resource.h>
@@ -95,8 +96,14 @@ int main(int argc, char** argv)
                     const_cast<char*>(a2.constData()), nullptr};
     QElapsedTimer clock;
     clock.start();
+    // The report goes nowhere; what it says is checked below by the rows stored.
+    posix_spawn_file_actions_t quiet;
+    ::posix_spawn_file_actions_init(&quiet);
+    ::posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, program.constData(), nullptr, nullptr, args, environ) != 0) {
+    const int spawned = ::posix_spawn(&pid, program.constData(), &quiet, nullptr, args, environ);
+    ::posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) {
         std::fprintf(stderr, "kvital-import did not start\n");
         return 1;
     }

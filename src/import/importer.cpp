@@ -192,6 +192,7 @@ void copyRows(Job& job, const ImportOptions& options)
     ParadoxTable& src = *job.source;
     store::BulkWriter& w = *job.writer;
     const int count = src.recordCount();
+    w.expectRows(count);
     std::vector<QVariant> in;
     std::vector<QVariant> out(job.def->fields.size());
     int renumbered = 0;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -110,6 +111,8 @@ ParadoxTable::~ParadoxTable()
 {
     if (doc_)
         PX_delete(doc_);
+    if (stream_)
+        std::fclose(stream_);
 }
 
 bool ParadoxTable::open(const QString& path, QString* why)
@@ -120,7 +123,15 @@ bool ParadoxTable::open(const QString& path, QString* why)
         *why = QStringLiteral("Недостаточно памяти для чтения файла %1.").arg(shown);
         return false;
     }
-    if (PX_open_file(doc_, QFile::encodeName(path).constData()) < 0) {
+    // A stream of our own with a large buffer: pxlib seeks to every record it reads, and within
+    // the buffer that costs no system call.
+    stream_ = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!stream_) {
+        *why = QStringLiteral("Не удалось открыть файл %1.").arg(shown);
+        return false;
+    }
+    std::setvbuf(stream_, nullptr, _IOFBF, 256 * 1024);
+    if (PX_open_fp(doc_, stream_) < 0) {
         PX_delete(doc_);
         doc_ = nullptr;
         *why = QStringLiteral("Файл %1 не является таблицей Paradox.").arg(shown);
@@ -144,8 +155,17 @@ bool ParadoxTable::open(const QString& path, QString* why)
         return false;
     }
     record_.resize(recordSize_);
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::ReadOnly))
+        file_.setFileName(QString());
     codePage_ = h->px_doscodepage;
-    decoder_ = QStringDecoder(codePage_ == 866 ? "IBM866" : "windows-1251");
+    // Both code pages have one byte a character: the characters of all 256 bytes, once.
+    QStringDecoder decoder(codePage_ == 866 ? "IBM866" : "windows-1251");
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        const QString c = decoder.decode(QByteArrayView(&byte, 1));
+        characters_[std::size_t(b)] = c.size() == 1 ? c[0] : QChar(QChar::ReplacementCharacter);
+    }
     return true;
 }
 
@@ -169,7 +189,10 @@ int ParadoxTable::recordCount() const
 
 QString ParadoxTable::textOf(const char* p, qsizetype n)
 {
-    QString s = decoder_.decode(QByteArrayView(p, n));
+    QString s(n, Qt::Uninitialized);
+    QChar* out = s.data();
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = characters_[quint8(p[i])];
     if (s.contains(u'\r')) {
         s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         s.replace(u'\r', u'\n');
@@ -215,19 +238,54 @@ QVariant ParadoxTable::decode(const ParadoxField& f, const char* p, bool* ok)
     }
 }
 
+const char* ParadoxTable::sequentialRecord(int recno)
+{
+    // pxlib finds the block of a record by a walk of its block list from the start, and reads
+    // every record on its own. Records read in order come here from whole blocks instead, read
+    // once each, in the order of the same list.
+    const auto* blocks = static_cast<const pxpindex_t*>(doc_->px_indexdata);
+    const pxhead_t* h = doc_->px_head;
+    if (recno != nextRecord_ || h->px_encryption != 0 || !blocks || !file_.isOpen())
+        return nullptr;
+    while (inBlock_ >= blockRecords_) {
+        if (++block_ >= doc_->px_indexdatalen)
+            return nullptr;
+        const qint64 blockSize = qint64(h->px_maxtablesize) * 0x400;
+        const int n = blocks[block_].numrecords;
+        inBlock_ = 0;
+        blockRecords_ = 0;
+        if (n <= 0)
+            continue;
+        const qint64 bytes = 6 + qint64(n) * recordSize_;
+        const qint64 at = h->px_headersize + qint64(blocks[block_].blocknumber - 1) * blockSize;
+        blockData_.resize(bytes);
+        if (bytes > blockSize || !file_.seek(at) || file_.read(blockData_.data(), bytes) != bytes)
+            return nullptr;
+        blockRecords_ = n;
+    }
+    ++nextRecord_;
+    return blockData_.constData() + 6 + qint64(inBlock_++) * recordSize_;
+}
+
 bool ParadoxTable::read(int recno, std::vector<QVariant>* values, QString* why)
 {
-    int deleted = 0;
-    pxdatablockinfo_t info;
-    lastError_.clear();
-    if (!PX_get_record2(doc_, recno, record_.data(), &deleted, &info)) {
-        *why = QStringLiteral("запись не читается из файла таблицы");
-        return false;
+    const char* record = sequentialRecord(recno);
+    if (!record) {
+        // Out of order, encrypted, or a block that does not read as its list says: pxlib's way.
+        nextRecord_ = -1;
+        int deleted = 0;
+        pxdatablockinfo_t info;
+        lastError_.clear();
+        if (!PX_get_record2(doc_, recno, record_.data(), &deleted, &info)) {
+            *why = QStringLiteral("запись не читается из файла таблицы");
+            return false;
+        }
+        record = record_.constData();
     }
     values->resize(fields_.size());
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         bool ok;
-        (*values)[i] = decode(fields_[i], record_.constData() + fields_[i].offset, &ok);
+        (*values)[i] = decode(fields_[i], record + fields_[i].offset, &ok);
         if (!ok) {
             *why = QStringLiteral("текст поля %1 не читается из файла длинных текстов")
                        .arg(fields_[i].name);

@@ -3,8 +3,10 @@
 #include "memofile.h"
 
 #include <QDate>
+#include <QFile>
 #include <QString>
-#include <QStringDecoder>
+#include <array>
+#include <cstdio>
 #include <QVariant>
 #include <vector>
 
@@ -62,6 +64,7 @@ public:
     bool read(int recno, std::vector<QVariant>* values, QString* why);
 
 private:
+    const char* sequentialRecord(int recno);
     QVariant decode(const ParadoxField& f, const char* p, bool* ok);
     QString textOf(const char* p, qsizetype n);
 
@@ -70,9 +73,17 @@ private:
     std::vector<ParadoxField> fields_;
     int recordSize_ = 0;
     int codePage_ = 0;
-    QStringDecoder decoder_;
+    std::array<QChar, 256> characters_{}; ///< the character of each byte in the code page
+    std::FILE* stream_ = nullptr;
     MemoFile memo_;
     QByteArray record_;
+    // Reading in order, a block at a time.
+    QFile file_;
+    QByteArray blockData_;
+    int nextRecord_ = 0;
+    int block_ = -1;
+    int inBlock_ = 0;
+    int blockRecords_ = 0;
 };
 
 } // namespace import

@@ -80,6 +80,17 @@ bool BulkWriter::identityTaken(qint64 id)
     return rc == SQLITE_ROW;
 }
 
+void BulkWriter::expectRows(qint64 rows)
+{
+    constexpr qint64 kMany = 1000;
+    if (indexesDropped_ || rows < kMany || rows <= rowCount())
+        return;
+    // The secondary indexes only: the unique ones keep refusing repeated keys row by row.
+    for (const auto& ix : def().indexes)
+        detail::exec(db_, ("DROP INDEX " + detail::quoted(ix.name)).constData(), file_);
+    indexesDropped_ = true;
+}
+
 qint64 BulkWriter::append(const std::vector<QVariant>& values)
 {
     const TableDef& d = def();
@@ -100,6 +111,13 @@ void BulkWriter::commit()
 {
     if (committed_)
         return;
+    if (indexesDropped_) {
+        for (const auto& ix : detail::createIndexSql(def()))
+            for (const auto& dropped : def().indexes)
+                if (ix.name == dropped.name)
+                    detail::exec(db_, ix.sql.constData(), file_);
+        indexesDropped_ = false;
+    }
     detail::exec(db_, "COMMIT", file_);
     committed_ = true;
 }

@@ -32,6 +32,10 @@ public:
     /// Whether a row with this identity (the AutoInc field) is stored.
     bool identityTaken(qint64 id);
 
+    /// Tells that about `rows` rows will be appended. When they are many and more than the table
+    /// holds, its secondary indexes are built once at commit() instead of row by row.
+    void expectRows(qint64 rows);
+
     /// Stores one row: `values` in the order of def().fields, each as values.h describes (an
     /// invalid QVariant is NULL). A NULL identity gets the next free one. Returns the identity
     /// stored, or 0 when the table refuses the row because it repeats a unique key (the row is
@@ -48,6 +52,7 @@ private:
     sqlite3_stmt* insert_ = nullptr;
     sqlite3_stmt* taken_ = nullptr;
     bool committed_ = false;
+    bool indexesDropped_ = false;
 };
 
 } // namespace store
