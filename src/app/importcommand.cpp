@@ -64,9 +64,11 @@ bool ImportCommand::execute(const std::function<void(const QString&)>& progress)
     }
     if (!result.occupied.isEmpty() &&
         ctx_.dialogs->question(
-            QStringLiteral("Таблицы %1 уже содержат записи.\nДобавить к ним записи из таблиц "
-                           "Paradox? Номера N, которые уже заняты, будут заменены новыми.")
-                .arg(result.occupied.join(QStringLiteral(", "))))) {
+            (result.occupied.size() == 1 ? QStringLiteral("Таблица %1 уже содержит записи.")
+                                         : QStringLiteral("Таблицы %1 уже содержат записи."))
+                .arg(result.occupied.join(QStringLiteral(", "))) +
+            QStringLiteral("\nДобавить к ним записи из таблиц Paradox? Номера N, которые уже "
+                           "заняты, будут заменены новыми."))) {
         options.append = true;
         WaitCursor wait;
         result = import::importParadox(folder, dataDir, options);

@@ -325,9 +325,11 @@ ImportResult importParadox(const QString& paradoxDir, const QString& dataDir,
         return result;
     }
     if (!result.occupied.isEmpty()) {
-        result.error = QStringLiteral("В папке %1 таблицы %2 уже содержат записи.\nНичего не "
-                                      "записано.")
-                           .arg(shown(dataDir), result.occupied.join(QStringLiteral(", ")));
+        result.error = (result.occupied.size() == 1
+                            ? QStringLiteral("В папке %1 таблица %2 уже содержит записи.")
+                            : QStringLiteral("В папке %1 таблицы %2 уже содержат записи."))
+                           .arg(shown(dataDir), result.occupied.join(QStringLiteral(", "))) +
+                       QStringLiteral("\nНичего не записано.");
         return result;
     }
 
@@ -353,6 +355,10 @@ ImportResult importParadox(const QString& paradoxDir, const QString& dataDir,
 QString reportText(const ImportResult& result)
 {
     QStringList lines;
+    const bool anyRead = std::any_of(result.tables.begin(), result.tables.end(),
+                                     [](const TableReport& t) { return t.read > 0 || t.stored; });
+    if (!anyRead && !result.error.isEmpty())
+        return result.error; // refused before anything was read
     for (const TableReport& t : result.tables) {
         if (t.source.isEmpty()) {
             lines << QStringLiteral("%1: в папке таблиц Paradox нет, пропущена.").arg(t.file);

@@ -125,7 +125,7 @@ void ImportWindowTest::importFromFileMenu()
     QCOMPARE(folders.asked, 1);
     QCOMPARE(dialogs.shown.size(), 1); // Plat.db holds a row: added to it on Yes
     QCOMPARE(dialogs.shown[0].kind, Shown::Question);
-    QVERIFY(dialogs.shown[0].text.startsWith("Таблицы Plat.db уже содержат записи."));
+    QVERIFY(dialogs.shown[0].text.startsWith("Таблица Plat.db уже содержит записи."));
     QCOMPARE(reports.titles, QStringList{"Импорт таблиц Paradox"});
     QVERIFY2(reports.texts[0].contains("Plat.db: прочитано 2, записано 2, пропущено 0."),
              qPrintable(reports.texts[0]));
