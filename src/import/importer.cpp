@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <store/bulkwriter.h>
+#include <store/conf.h>
 #include <store/errors.h>
 #include <store/schema.h>
 #include <sys/stat.h>
@@ -290,6 +291,14 @@ ImportResult importParadox(const QString& paradoxDir, const QString& dataDir,
         return result;
     }
 
+    // The rows go into table files; a folder whose tables lie on a database server is not one.
+    if (QFileInfo::exists(QDir(dataDir).filePath(QLatin1String(store::kSettingsFile)))) {
+        result.error = QStringLiteral("Таблицы папки %1 лежат на сервере базы данных (%2): "
+                                      "таблицы Paradox переносятся только в файлы таблиц.\n"
+                                      "Ничего не записано.")
+                           .arg(shown(dataDir), QLatin1String(store::kSettingsFile));
+        return result;
+    }
     try {
         const QDir to(dataDir);
         const bool noTables = std::none_of(names.begin(), names.end(), [&](const QString& n) {

@@ -237,6 +237,20 @@ TEST(Import, RefusesWithoutWritingAnything)
     }
 }
 
+TEST(Import, RefusesAFolderWhoseTablesLieOnAServer)
+{
+    Folders f;
+    f.write(TableId::Nazn, f.table(TableId::Nazn, 1));
+    QDir().mkpath(f.data);
+    QFile conf(QDir(f.data).filePath("kvital.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("host=db.example dbname=kvital\n");
+    conf.close();
+    const import::ImportResult result = import::importParadox(f.paradox, f.data);
+    EXPECT_TRUE(result.error.contains("лежат на сервере базы данных")) << result.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(f.data).filePath("Nazn.db")));
+}
+
 TEST(Import, SecondImportIsRefusedWithoutAppendAndRenumbersWithIt)
 {
     Folders f;
