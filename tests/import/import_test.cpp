@@ -185,6 +185,28 @@ TEST(Import, LeavesOutRecordsItCannotReadAndSaysWhy)
     expectStored(f.data, TableId::Plat, {plat.rows[0]});
 }
 
+TEST(Import, AScrambledMemoFileCostsRowsNotTheProgram)
+{
+    Folders f;
+    f.write(TableId::Plat, f.table(TableId::Plat, 6));
+    QFile mb(QDir(f.paradox).filePath("Plat.MB"));
+    ASSERT_TRUE(mb.open(QIODevice::ReadWrite));
+    QByteArray bytes = mb.readAll();
+    for (qsizetype i = 4096; i < bytes.size(); i += 7)
+        bytes[i] = char(bytes[i] ^ 0x5a); // block types, slot tables, lengths and texts alike
+    mb.seek(0);
+    mb.write(bytes);
+    mb.close();
+
+    const import::ImportResult result = import::importParadox(f.paradox, f.data);
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    const import::TableReport& r = result.tables.front();
+    EXPECT_EQ(r.read, 6);
+    EXPECT_EQ(r.written + r.skipped.size(), 6);
+    EXPECT_EQ(f.rowCount(TableId::Plat), r.written);
+    EXPECT_GT(r.skipped.size(), 0);
+}
+
 TEST(Import, RefusesWithoutWritingAnything)
 {
     struct Case

@@ -85,7 +85,7 @@ Writer::Writer(const QString& dir, const QString& file, const std::vector<Field>
         recordSize += f.length;
         memo = memo || f.type == pxfMemoBLOb;
     }
-    d->table.resize(qsizetype(expectedRows + 64) * recordSize * 2 + (1 << 20));
+    d->table.fill(0, qsizetype(expectedRows + 64) * recordSize * 2 + (1 << 20));
     d->tableStream = fmemopen(d->table.data(), std::size_t(d->table.size()), "w+b");
     d->doc = PX_new3(fail, nullptr, nullptr, nullptr, nullptr);
     const int n = int(fields.size());
@@ -102,8 +102,8 @@ Writer::Writer(const QString& dir, const QString& file, const std::vector<Field>
     PX_set_tablename(d->doc, QFile::encodeName(file).constData());
     PX_set_value(d->doc, "codepage", float(codePage));
     if (memo) {
-        d->memo.resize(expectedMemoBytes * 2 + qsizetype(expectedRows + 64) * 4096 / 8 +
-                       (1 << 20));
+        d->memo.fill(0, expectedMemoBytes * 2 + qsizetype(expectedRows + 64) * 4096 / 8 +
+                            (1 << 20));
         d->memoStream = fmemopen(d->memo.data(), std::size_t(d->memo.size()), "w+b");
         pxblob_t* blob = PX_new_blob(d->doc);
         if (!d->memoStream || !blob || PX_create_blob_fp(blob, d->memoStream) < 0)
