@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QXmlStreamReader>
 #include <store/errors.h>
 #include <store/replacement.h>
@@ -290,7 +291,30 @@ Summary load(const QString& dataDir, const QString& path, const Progress& progre
     using store::TableId;
     const store::TableDef& def = store::tableDef(TableId::Banks);
     auto source = openSource(path);
-    store::Replacement replacement(dataDir, TableId::Banks, waitMs);
+
+    // What the directory held, to tell what the new one changes: each BIK with its fields as
+    // text, the directory's date aside.
+    const std::size_t dateField = def.fields.size() - 1;
+    const auto asText = [dateField](const std::vector<QVariant>& values) {
+        QString text;
+        for (std::size_t i = 0; i < dateField; ++i) {
+            const QVariant& v = values[i];
+            text += (v.metaType().id() == QMetaType::QDate
+                         ? v.toDate().toString(QStringLiteral("dd.MM.yyyy"))
+                         : v.toString()) +
+                    u'\x1f';
+        }
+        return text;
+    };
+    QHash<QString, QString> before;
+    int added = 0;
+    int changed = 0;
+
+    store::Replacement replacement(dataDir, TableId::Banks, waitMs,
+                                   [&](const std::vector<QVariant>& values) {
+                                       before.insert(values[0].toString(), asText(values));
+                                   });
+    const bool hadRows = !before.isEmpty();
 
     // Texts longer than their fields are cut there, as a typed text would be.
     auto fit = [&](const QString& text, const char* field) {
@@ -312,9 +336,22 @@ Summary load(const QString& dataDir, const QString& path, const Progress& progre
                e.restrictionDate,
                sofar.date};
         replacement.add(row);
+        const auto it = before.constFind(e.bik);
+        if (it == before.constEnd())
+            ++added;
+        else if (*it != asText(row))
+            ++changed;
+        if (it != before.constEnd())
+            before.erase(it);
     };
-    const Summary summary = read(*source, path, store, progress);
+    Summary summary = read(*source, path, store, progress);
     replacement.commit();
+    if (hadRows) {
+        summary.compared = true;
+        summary.added = added;
+        summary.changed = changed;
+        summary.removed = int(before.size());
+    }
     return summary;
 }
 
@@ -326,6 +363,12 @@ QString reportText(const Summary& s)
                        .arg(s.taken)
                        .arg(s.deleted)
                        .arg(s.restricted);
+    if (s.compared)
+        text += QStringLiteral("\nПротив прежнего справочника: новых %1, изменённых %2, "
+                               "выбывших %3.")
+                    .arg(s.added)
+                    .arg(s.changed)
+                    .arg(s.removed);
     if (s.skipped > 0)
         text += QStringLiteral("\nПропущено записей без правильного БИК: %1.").arg(s.skipped);
     return text;

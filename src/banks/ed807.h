@@ -53,6 +53,11 @@ struct Summary
     int deleted = 0;    ///< of them, deleted participants
     int restricted = 0; ///< of them, participants with restrictions
     int skipped = 0;    ///< entries without a BIK of nine digits
+    // Against the directory a load replaced, when it held any rows (load() only).
+    bool compared = false;
+    int added = 0;   ///< BIKs it did not have
+    int changed = 0; ///< BIKs whose details differ
+    int removed = 0; ///< BIKs the new directory lacks
 };
 
 /// The bytes of the directory's XML: a file as it is, or the one XML file inside a zip.

@@ -24,7 +24,8 @@ struct Replacement::Impl
     }
 };
 
-Replacement::Replacement(const QString& dir, TableId id, int waitMs) : d(std::make_unique<Impl>())
+Replacement::Replacement(const QString& dir, TableId id, int waitMs, const Visitor& before)
+    : d(std::make_unique<Impl>())
 {
     d->def = &tableDef(id);
     const QString path = QDir(dir).filePath(QString::fromLatin1(d->def->file));
@@ -49,6 +50,21 @@ Replacement::Replacement(const QString& dir, TableId id, int waitMs) : d(std::ma
         }
     }
     d->writing = true;
+    if (before) {
+        constexpr int kBatch = 1000;
+        std::vector<StoredRow> batch;
+        StoredRow last;
+        bool more = true;
+        for (bool first = true; more; first = false) {
+            batch.clear();
+            d->engine->step(0, first ? nullptr : &last, Direction::Forward, kBatch, batch);
+            for (const StoredRow& row : batch)
+                before(row.values);
+            more = int(batch.size()) == kBatch;
+            if (more)
+                last = std::move(batch.back());
+        }
+    }
     d->engine->empty();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,10 +17,14 @@ namespace store {
 class Replacement
 {
 public:
+    /// Every stored row's values (in the declaration's order), as the replacement found them.
+    using Visitor = std::function<void(const std::vector<QVariant>&)>;
+
     /// Opens the table file of `id` in `dir` (checked as Table::open checks it), waits up to
-    /// `waitMs` for another program that is writing it, and clears it inside the transaction.
-    /// Raises StoreError: missing or foreign file, still busy after the wait.
-    Replacement(const QString& dir, TableId id, int waitMs);
+    /// `waitMs` for another program that is writing it, hands each row it holds to `before`
+    /// (when given) and clears it, all inside the transaction. Raises StoreError: missing or
+    /// foreign file, still busy after the wait.
+    Replacement(const QString& dir, TableId id, int waitMs, const Visitor& before = {});
     ~Replacement(); ///< rolls back unless committed
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;

@@ -137,12 +137,18 @@ TEST_F(Banks, thePublishedZipIsReadAndReplacesTheWholeDirectory)
     banks::load(dir.path(), write(testsupport::ed807Xml("2026-12-17", smallDirectory()), "a.xml"));
     std::vector<Ed807Entry> next{smallDirectory()[0]};
     next[0].name = QString::fromUtf8("ПАО «Банк Северный-2»");
+    next.push_back({"044525999", "АО «Новый банк»", "Москва", "20", "PSAC", {}});
+    next.push_back(smallDirectory()[1]);
     const QString zip = write(zipOf(testsupport::ed807Xml("2026-12-18", next)), "ed807.zip");
     const banks::Summary s = banks::load(dir.path(), zip);
-    EXPECT_EQ(s.taken, 1);
+    EXPECT_EQ(s.taken, 3);
     EXPECT_EQ(s.date, QDate(2026, 12, 18));
+    // Against the old directory: one new, one changed (the other as it was), four gone.
+    EXPECT_TRUE(banks::reportText(s).endsWith(
+        QString::fromUtf8("\nПротив прежнего справочника: новых 1, изменённых 1, выбывших 4.")))
+        << banks::reportText(s).toStdString();
     auto r = rows();
-    ASSERT_EQ(r.size(), 1u) << "what the new file lacks is gone";
+    ASSERT_EQ(r.size(), 3u) << "what the new file lacks is gone";
     EXPECT_EQ(r["044525101"].name, QString::fromUtf8("ПАО «Банк Северный-2»"));
 }
 
