@@ -84,8 +84,17 @@ void zipFile(const QString& xml, const QString& zipPath)
 struct Run
 {
     double bestMs = 1e300;
+    double cpuMs = 1e300; ///< user and system time of the child, the least of the runs
     double peakMb = 0;
 };
+
+double childCpuMs()
+{
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000.0 +
+           (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1000.0;
+}
 
 // The best of `times` runs of kvital-banks on `file`, and the peak memory of the largest.
 Run load(const QString& dir, const QString& file, int times)
@@ -94,11 +103,13 @@ Run load(const QString& dir, const QString& file, int times)
     Run r;
     for (int i = 0; i < times; ++i) {
         QProcess p;
+        const double cpu0 = childCpuMs();
         const auto t0 = Clock::now();
         p.start(tool, {dir, file});
         if (!p.waitForFinished(120000) || p.exitCode() != 0)
             qFatal("kvital-banks failed: %s", p.readAllStandardError().constData());
         r.bestMs = std::min(r.bestMs, ms(Clock::now() - t0));
+        r.cpuMs = std::min(r.cpuMs, childCpuMs() - cpu0);
     }
     rusage ru{};
     getrusage(RUSAGE_CHILDREN, &ru);
@@ -133,8 +144,8 @@ int main(int argc, char** argv)
     const QString size = QStringLiteral("%1 entries, %2 MB").arg(entries).arg(xmlMb, 0, 'f', 0);
     std::printf("BENCH|load BIK directory (%s XML)|%.2f s|reading alone %.2f s|x%.1f|<=2 s\n",
                 qPrintable(size), fromXml.bestMs / 1000, readMs / 1000, fromXml.bestMs / readMs);
-    std::printf("BENCH|load BIK directory (%d entries, zip)|%.2f s|-|-|<=2 s\n", entries,
-                fromZip.bestMs / 1000);
+    std::printf("BENCH|load BIK directory (%d entries, zip)|%.2f s|processor time %.2f s|-|<=2 s\n",
+                entries, fromZip.bestMs / 1000, fromZip.cpuMs / 1000);
     std::printf("BENCH|load BIK directory, peak memory of kvital-banks|%.0f MB|-|-|<=100 MB\n",
                 std::max(fromXml.peakMb, fromZip.peakMb));
 

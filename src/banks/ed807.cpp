@@ -292,27 +292,27 @@ Summary load(const QString& dataDir, const QString& path, const Progress& progre
     const store::TableDef& def = store::tableDef(TableId::Banks);
     auto source = openSource(path);
 
-    // What the directory held, to tell what the new one changes: each BIK with its fields as
-    // text, the directory's date aside.
+    // What the directory held, to tell what the new one changes: each BIK with a hash of its
+    // fields, the directory's date aside.
     const std::size_t dateField = def.fields.size() - 1;
-    const auto asText = [dateField](const std::vector<QVariant>& values) {
-        QString text;
+    const auto digest = [dateField](const std::vector<QVariant>& values) {
+        size_t h = 0;
         for (std::size_t i = 0; i < dateField; ++i) {
             const QVariant& v = values[i];
-            text += (v.metaType().id() == QMetaType::QDate
-                         ? v.toDate().toString(QStringLiteral("dd.MM.yyyy"))
-                         : v.toString()) +
-                    u'\x1f';
+            // An empty date reads as null from the table and as an invalid date from the file.
+            h = v.metaType().id() == QMetaType::QDate && v.toDate().isValid()
+                    ? qHash(v.toDate().toJulianDay(), h)
+                    : qHash(v.toString(), h);
         }
-        return text;
+        return h;
     };
-    QHash<QString, QString> before;
+    QHash<QString, size_t> before;
     int added = 0;
     int changed = 0;
 
     store::Replacement replacement(dataDir, TableId::Banks, waitMs,
                                    [&](const std::vector<QVariant>& values) {
-                                       before.insert(values[0].toString(), asText(values));
+                                       before.insert(values[0].toString(), digest(values));
                                    });
     const bool hadRows = !before.isEmpty();
 
@@ -339,7 +339,7 @@ Summary load(const QString& dataDir, const QString& path, const Progress& progre
         const auto it = before.constFind(e.bik);
         if (it == before.constEnd())
             ++added;
-        else if (*it != asText(row))
+        else if (*it != digest(row))
             ++changed;
         if (it != before.constEnd())
             before.erase(it);

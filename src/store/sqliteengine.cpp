@@ -176,6 +176,7 @@ private:
     const TableDef& def_;
     const QString file_; // "Plat.db", for messages
     const TableSql sql_;
+    QByteArray insertSql_; ///< made by the first insert
     QString path_;
     sqlite3* db_ = nullptr;
     int lockFd_ = -1;   // our own lock; its descriptor tells the stamp
@@ -441,19 +442,21 @@ bool SqliteEngine::isEmpty()
 qint64 SqliteEngine::insert(const std::vector<QVariant>& values)
 {
     const auto& fields = def_.fields;
-    QByteArray cols, marks;
-    for (const auto& f : fields) {
-        if (f.type == FieldType::AutoInc)
-            continue;
-        if (!cols.isEmpty()) {
-            cols += ", ";
-            marks += ", ";
+    if (insertSql_.isEmpty()) {
+        QByteArray cols, marks;
+        for (const auto& f : fields) {
+            if (f.type == FieldType::AutoInc)
+                continue;
+            if (!cols.isEmpty()) {
+                cols += ", ";
+                marks += ", ";
+            }
+            cols += quoted(f.name);
+            marks += "?";
         }
-        cols += quoted(f.name);
-        marks += "?";
+        insertSql_ = "INSERT INTO " + quoted(def_.name) + " (" + cols + ") VALUES (" + marks + ")";
     }
-    StmtUse s(
-        cache_.get("INSERT INTO " + quoted(def_.name) + " (" + cols + ") VALUES (" + marks + ")"));
+    StmtUse s(cache_.get(insertSql_));
     int p = 1;
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (fields[i].type != FieldType::AutoInc)

@@ -81,7 +81,23 @@ void bindValue(sqlite3_stmt* s, int index, const QVariant& value, FieldType type
         sqlite3_bind_int64(s, index, value.toLongLong());
         return;
     case FieldType::Date: {
-        QByteArray iso = value.toDate().toString(Qt::ISODate).toLatin1();
+        const QDate d = value.toDate();
+        if (d.year() >= 1 && d.year() <= 9999) {
+            // Four-digit years written directly: "yyyy-MM-dd".
+            char iso[10];
+            const auto put = [&iso](int at, int v, int width) {
+                for (int i = at + width - 1; i >= at; --i, v /= 10)
+                    iso[i] = char('0' + v % 10);
+            };
+            put(0, d.year(), 4);
+            iso[4] = '-';
+            put(5, d.month(), 2);
+            iso[7] = '-';
+            put(8, d.day(), 2);
+            sqlite3_bind_text(s, index, iso, 10, SQLITE_TRANSIENT);
+            return;
+        }
+        QByteArray iso = d.toString(Qt::ISODate).toLatin1();
         sqlite3_bind_text(s, index, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
         return;
     }
