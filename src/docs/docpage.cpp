@@ -38,6 +38,8 @@ template <class F> void wrapped(ui::Dialogs& dialogs, const char* message, F&& o
         operation();
     } catch (const store::SilentAbort&) {
         throw;
+    } catch (const store::RowConflict& e) {
+        dialogs.error(e.message()); // says itself what the user must know
     } catch (const std::exception&) {
         dialogs.error(QString::fromUtf8(message));
     }

@@ -847,11 +847,35 @@ private slots:
         type(QStringLiteral("x"));
         RawFile(table(7)->filePath()).exec("DELETE FROM Plat_treb");
         QVERIFY(run(&docs::DocPage::savExecute));
-        QCOMPARE(td->dialogs.texts(), QStringList{"Запись не сохранена."});
+        QCOMPARE(td->dialogs.texts(),
+                 QStringList{"Запись таблицы Plat_treb.db удалена другой программой."});
         QCOMPARE(table(7)->state(), store::State::Edit);
         QCOMPARE(table(7)->text("Rez"), QStringLiteral("x"));
         QVERIFY(run(&docs::DocPage::bakExecute));
         QCOMPARE(table(7)->state(), store::State::Browse);
+        QVERIFY(table(7)->isEmpty());
+    }
+
+    // Another copy of the program saved the document meanwhile: this copy's save says so and
+    // keeps what was typed; saved again, it goes over the other's change knowingly.
+    void saveOfRowChangedElsewhereAsksForASecondSave()
+    {
+        addDoc(7, {{"N_pp", 3}});
+        show(7);
+        QVERIFY(run(&docs::DocPage::redExecute));
+        QTest::mouseClick(child("DBEdit47"), Qt::LeftButton);
+        type(QStringLiteral("x"));
+        RawFile(table(7)->filePath()).exec("UPDATE Plat_treb SET Rez = 'другая копия'");
+        QVERIFY(run(&docs::DocPage::savExecute));
+        QCOMPARE(td->dialogs.texts(), QStringList{"Запись изменена другим пользователем."});
+        QCOMPARE(table(7)->state(), store::State::Edit);
+        QCOMPARE(table(7)->text("Rez"), QStringLiteral("x"));
+        QCOMPARE(storedRows(7)[0]["Rez"].toString(), QStringLiteral("другая копия"));
+        td->dialogs.clear();
+        QVERIFY(run(&docs::DocPage::savExecute));
+        QVERIFY(td->dialogs.shown.isEmpty());
+        QCOMPARE(table(7)->state(), store::State::Browse);
+        QCOMPARE(storedRows(7)[0]["Rez"].toString(), QStringLiteral("x"));
     }
 
     // --- delete -----------------------------------------------------------------------------
