@@ -208,7 +208,7 @@ void DocPage::installTableEvents()
 
 void DocPage::afterInsert(store::Table& t)
 {
-    t.setInteger(QStringLiteral("N_pp"), ctx_.globals->lastNumber + 1);
+    t.proposeNumber(QStringLiteral("N_pp"), ctx_.globals->lastNumber + 1);
     t.setDate(QStringLiteral("Data"), ctx_.clock->today());
     t.setText(QStringLiteral("Vid"), QString::fromUtf8(kWayDefault));
     focusWayOfSending();
@@ -291,7 +291,7 @@ void DocPage::dublExecute()
         return;
     wrapped(*ctx_.dialogs, kDuplicateFailed, [&] {
         table_->insert();
-        table_->setInteger(QStringLiteral("N_pp"), lastNumber + 1);
+        table_->proposeNumber(QStringLiteral("N_pp"), lastNumber + 1);
         for (const auto& v : values) {
             if (v.type == store::FieldType::Date)
                 table_->setDate(v.field, v.date);

@@ -52,6 +52,32 @@ struct Table::Impl
     bool modified = false;
     // The row being edited was found deleted by a save: the next save stores it anew.
     bool gone = false;
+    // A number proposed for the row being inserted: field position (-1: none) and value.
+    int proposedField = -1;
+    QVariant proposed;
+
+    // Stores the pending row as a new one, a proposed number still held made free first.
+    qint64 insertPending()
+    {
+        if (proposedField < 0 || buf[std::size_t(proposedField)] != proposed)
+            return engine->insert(buf);
+        const bool own = !engine->inTransaction();
+        if (own)
+            engine->beginWrite();
+        try {
+            const int n = engine->freeNumber(proposedField, proposed.toInt());
+            buf[std::size_t(proposedField)] = QVariant(qlonglong(n));
+            const qint64 id = engine->insert(buf);
+            if (own)
+                engine->commitWrite();
+            return id;
+        } catch (...) {
+            if (own)
+                engine->rollbackWrite();
+            buf[std::size_t(proposedField)] = proposed;
+            throw;
+        }
+    }
     bool bof = true, eof = true;
 
     // The rows that follow `after` in index `index`, read in the state `stamp`: next()
@@ -497,6 +523,7 @@ void Table::insert()
     d->buf.assign(d->def->fields.size(), QVariant());
     d->modified = false;
     d->gone = false;
+    d->proposedField = -1;
     d->setState(State::Insert);
     emit currentChanged();
     if (afterInsert)
@@ -549,7 +576,7 @@ void Table::post()
     d->orders->before(inserted ? 0 : d->cur.id);
     qint64 id = d->cur.id;
     if (inserted) {
-        id = d->engine->insert(d->buf);
+        id = d->insertPending();
     } else {
         const WriteResult w = d->engine->update(id, d->buf, &d->cur.values);
         Row stored;
@@ -743,6 +770,19 @@ void Table::setText(const QString& field, const QString& value)
     d->checkEditing();
     const auto& f = d->def->fields[std::size_t(i)];
     d->write(i, fromText(value, f.type, f.name));
+}
+
+void Table::proposeNumber(const QString& field, int number)
+{
+    int i = d->fieldOrThrow(field);
+    d->checkEditing();
+    const auto& f = d->def->fields[std::size_t(i)];
+    if (d->state != State::Insert || f.type != FieldType::Integer)
+        throw StoreError(QStringLiteral("Поле %1 таблицы %2 не принимает предложенный номер.")
+                             .arg(QLatin1String(f.name), d->file));
+    d->proposed = fromInteger(number, f.type, f.name);
+    d->proposedField = i;
+    d->write(i, d->proposed);
 }
 
 void Table::setInteger(const QString& field, int value)

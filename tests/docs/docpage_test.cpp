@@ -214,6 +214,43 @@ private slots:
         QVERIFY(td->dialogs.shown.isEmpty());
     }
 
+    // Two copies of the program press Новый (or Дублировать) at once and propose one number:
+    // the one that saves second stores the next free number and shows it.
+    void newNumberTakenMeanwhileGivesWayToTheNextFree_data()
+    {
+        QTest::addColumn<bool>("duplicate");
+        QTest::newRow("Новый") << false;
+        QTest::newRow("Дублировать") << true;
+    }
+    void newNumberTakenMeanwhileGivesWayToTheNextFree()
+    {
+        QFETCH(bool, duplicate);
+        addDoc(1, {{"N_pp", 3}, {"Data", QDate(2026, 6, 1)}, {"Name_pol", "Получатель"}});
+        addDoc(1, {{"N_pp", 5}, {"Data", QDate(2026, 1, 1)}});
+        show(1);
+        table(1)->setIndex("pl_data");
+        table(1)->last();
+        QVERIFY(run(duplicate ? &docs::DocPage::dublExecute : &docs::DocPage::newwExecute));
+        QCOMPARE(child<QLineEdit>("DBEdit1")->text(), QStringLiteral("4"));
+        {
+            store::Table other(table(1)->id());
+            other.setDirectory(td->dir.path());
+            other.open();
+            other.insert();
+            other.setInteger("N_pp", 4);
+            other.post();
+        }
+        QVERIFY(run(&docs::DocPage::savExecute));
+        QVERIFY(td->dialogs.shown.isEmpty());
+        QCOMPARE(table(1)->integer("N_pp"), 6); // 4 taken meanwhile, 5 before
+        QCOMPARE(child<QLineEdit>("DBEdit1")->text(), QStringLiteral("6"));
+        QList<int> numbers;
+        for (const auto& row : storedRows(1))
+            numbers << row["N_pp"].toInt();
+        std::sort(numbers.begin(), numbers.end());
+        QCOMPARE(numbers, (QList<int>{3, 4, 5, 6}));
+    }
+
     void tabOrder_data()
     {
         QTest::addColumn<int>("kind");

@@ -272,6 +272,38 @@ TEST(Table, successiveSavesOfOneCopyAreNoConflict)
     EXPECT_EQ(walk(*data.open(TableId::Plat), "Name_pol"), QStringList{"Наше снова"});
 }
 
+// A proposed number still held at the save gives way to the first free one from it on,
+// decided with the insert; a number the user typed instead is stored as typed.
+TEST(Table, proposedNumberTakesTheFirstFreeAtTheSave)
+{
+    DataDir data;
+    auto t = data.open(TableId::Plat);
+    addOrder(*t, 5, QDate(2024, 5, 1));
+    t->insert();
+    t->proposeNumber("N_pp", 4);
+    {
+        auto other = data.open(TableId::Plat); // another copy, proposing the same number
+        other->insert();
+        other->proposeNumber("N_pp", 4);
+        other->post();
+        EXPECT_EQ(other->integer("N_pp"), 4);
+    }
+    t->post();
+    EXPECT_EQ(t->integer("N_pp"), 6);
+
+    t->insert();
+    t->proposeNumber("N_pp", 4);
+    t->setInteger("N_pp", 5);
+    t->post();
+    EXPECT_EQ(t->integer("N_pp"), 5) << "typed over the proposal";
+    t->setIndex("pl_n_pp");
+    EXPECT_EQ(walk(*t, "N_pp"), (QStringList{"4", "5", "5", "6"}));
+
+    t->edit();
+    EXPECT_THROW(t->proposeNumber("N_pp", 9), StoreError) << "only a new row takes one";
+    t->cancel();
+}
+
 TEST(Table, duplicatePurposeIsRefusedWithoutRegardToCase)
 {
     DataDir data;
