@@ -27,6 +27,9 @@ template <typename Step> bool expectFailure(ui::Dialogs& dialogs, const char* me
         return true;
     } catch (const store::SilentAbort&) {
         throw;
+    } catch (const store::RowConflict& e) {
+        dialogs.error(e.message()); // says itself what the user must know
+        return false;
     } catch (const std::exception&) {
         dialogs.error(QString::fromUtf8(message));
         return false;

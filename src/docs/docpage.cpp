@@ -38,6 +38,8 @@ template <class F> void wrapped(ui::Dialogs& dialogs, const char* message, F&& o
         operation();
     } catch (const store::SilentAbort&) {
         throw;
+    } catch (const store::RowConflict& e) {
+        dialogs.error(e.message()); // says itself what the user must know
     } catch (const std::exception&) {
         dialogs.error(QString::fromUtf8(message));
     }
@@ -206,7 +208,7 @@ void DocPage::installTableEvents()
 
 void DocPage::afterInsert(store::Table& t)
 {
-    t.setInteger(QStringLiteral("N_pp"), ctx_.globals->lastNumber + 1);
+    t.proposeNumber(QStringLiteral("N_pp"), ctx_.globals->lastNumber + 1);
     t.setDate(QStringLiteral("Data"), ctx_.clock->today());
     t.setText(QStringLiteral("Vid"), QString::fromUtf8(kWayDefault));
     focusWayOfSending();
@@ -289,7 +291,7 @@ void DocPage::dublExecute()
         return;
     wrapped(*ctx_.dialogs, kDuplicateFailed, [&] {
         table_->insert();
-        table_->setInteger(QStringLiteral("N_pp"), lastNumber + 1);
+        table_->proposeNumber(QStringLiteral("N_pp"), lastNumber + 1);
         for (const auto& v : values) {
             if (v.type == store::FieldType::Date)
                 table_->setDate(v.field, v.date);

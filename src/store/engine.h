@@ -111,6 +111,9 @@ public:
     /// holds).
     virtual WriteResult update(qint64 id, const std::vector<QVariant>& values,
                                const std::vector<QVariant>* asRead) = 0;
+    /// The first value from `from` on that no stored row holds in the Integer field at
+    /// position `field`. Asked inside a write transaction, it stays free until that ends.
+    virtual int freeNumber(int field, int from) = 0;
     /// Removes row `id`; false when it was gone already.
     virtual bool remove(qint64 id) = 0;
     /// Removes every row in one transaction; the identity counter is kept.

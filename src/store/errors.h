@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <stdexcept>
 
 namespace store {
@@ -16,6 +15,14 @@ public:
 
 private:
     QString message_;
+};
+
+/// A save refused because another program changed or deleted the row since it was read. The
+/// text is for the user as it stands; the typed row stays pending.
+class RowConflict : public StoreError
+{
+public:
+    using StoreError::StoreError;
 };
 
 /// The silent abort: raised by an event handler (a refused deletion) to end the running command

@@ -134,6 +134,7 @@ public:
     qint64 insert(const std::vector<QVariant>& values) override;
     WriteResult update(qint64 id, const std::vector<QVariant>& values,
                        const std::vector<QVariant>* asRead) override;
+    int freeNumber(int field, int from) override;
     bool remove(qint64 id) override;
     void empty() override;
 
@@ -531,6 +532,21 @@ WriteResult SqliteEngine::update(qint64 id, const std::vector<QVariant>& values,
         if (own && inTransaction())
             rollback();
         throw;
+    }
+}
+
+int SqliteEngine::freeNumber(int field, int from)
+{
+    StmtUse s(cache_.get("SELECT 1" + sql_.from + " WHERE " +
+                         quoted(def_.fields[std::size_t(field)].name) + " = ?1 LIMIT 1"));
+    for (int n = from;; ++n) {
+        sqlite3_bind_int(s, 1, n);
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE)
+            return n;
+        if (rc != SQLITE_ROW)
+            raise(db_, rc, file_);
+        sqlite3_reset(s);
     }
 }
 

@@ -50,6 +50,34 @@ struct Table::Impl
     Row cur;
     std::vector<QVariant> buf;
     bool modified = false;
+    // The row being edited was found deleted by a save: the next save stores it anew.
+    bool gone = false;
+    // A number proposed for the row being inserted: field position (-1: none) and value.
+    int proposedField = -1;
+    QVariant proposed;
+
+    // Stores the pending row as a new one, a proposed number still held made free first.
+    qint64 insertPending()
+    {
+        if (proposedField < 0 || buf[std::size_t(proposedField)] != proposed)
+            return engine->insert(buf);
+        const bool own = !engine->inTransaction();
+        if (own)
+            engine->beginWrite();
+        try {
+            const int n = engine->freeNumber(proposedField, proposed.toInt());
+            buf[std::size_t(proposedField)] = QVariant(qlonglong(n));
+            const qint64 id = engine->insert(buf);
+            if (own)
+                engine->commitWrite();
+            return id;
+        } catch (...) {
+            if (own)
+                engine->rollbackWrite();
+            buf[std::size_t(proposedField)] = proposed;
+            throw;
+        }
+    }
     bool bof = true, eof = true;
 
     // The rows that follow `after` in index `index`, read in the state `stamp`: next()
@@ -494,6 +522,8 @@ void Table::insert()
     d->endPending();
     d->buf.assign(d->def->fields.size(), QVariant());
     d->modified = false;
+    d->gone = false;
+    d->proposedField = -1;
     d->setState(State::Insert);
     emit currentChanged();
     if (afterInsert)
@@ -515,9 +545,11 @@ void Table::edit()
         throw StoreError(
             QStringLiteral("Запись таблицы %1 удалена другой программой.").arg(d->file));
     const bool changed = r.values != d->cur.values;
+    // d->cur stays the row as read while the edit lasts: a save writes only over it.
     d->cur = std::move(r);
     d->buf = d->cur.values;
     d->modified = false;
+    d->gone = false;
     d->setState(State::Edit);
     if (changed)
         emit currentChanged();
@@ -539,23 +571,39 @@ void Table::post()
         emit currentChanged();
         return;
     }
-    const bool inserted = d->state == State::Insert;
+    const bool anew = d->gone; // the grids' rows are read again: the old row is gone
+    const bool inserted = d->state == State::Insert || anew;
     d->orders->before(inserted ? 0 : d->cur.id);
     qint64 id = d->cur.id;
-    if (inserted)
-        id = d->engine->insert(d->buf);
-    else if (d->engine->update(id, d->buf, nullptr) != WriteResult::Written)
-        throw StoreError(
-            QStringLiteral("Запись таблицы %1 удалена другой программой.").arg(d->file));
+    if (inserted) {
+        id = d->insertPending();
+    } else {
+        const WriteResult w = d->engine->update(id, d->buf, &d->cur.values);
+        Row stored;
+        if (w == WriteResult::Changed && d->fetchById(id, stored)) {
+            // Another program saved the row meanwhile: said, and the typed row stays pending.
+            // Saved again, it goes over what the other program stored (and only over that).
+            d->cur = std::move(stored);
+            throw RowConflict(QStringLiteral("Запись изменена другим пользователем."));
+        }
+        if (w != WriteResult::Written) {
+            // Deleted meanwhile: saved again, the typed row is stored anew.
+            d->gone = true;
+            throw RowConflict(
+                QStringLiteral("Запись таблицы %1 удалена другой программой.").arg(d->file));
+        }
+    }
     Row r;
     if (d->fetchById(id, r))
         d->cur = std::move(r);
     d->orders->after(id, inserted, false);
     d->buf.clear();
     d->modified = false;
+    d->gone = false;
     d->bof = d->eof = false;
     d->setState(State::Browse);
-    emit rowChanged(id, inserted, false);
+    if (!anew)
+        emit rowChanged(id, inserted, false);
     emit rowsChanged();
     emit currentChanged();
 }
@@ -564,9 +612,28 @@ void Table::cancel()
 {
     if (!d->pending())
         return;
+    const bool edited = d->state == State::Edit;
     d->buf.clear();
     d->modified = false;
+    d->gone = false;
     d->setState(State::Browse);
+    // The edited row as it is stored now (another program may have changed or deleted it).
+    bool reordered = false;
+    if (edited && d->cur.valid) {
+        Row r;
+        if (!d->fetchById(d->cur.id, r)) {
+            reordered = true;
+            if (!d->neighbour(d->cur, Direction::Forward, r)) {
+                r = Row();
+                d->neighbour(d->cur, Direction::Backward, r);
+            }
+        }
+        reordered = reordered || r.key != d->cur.key;
+        d->cur = std::move(r);
+        d->bof = d->eof = !d->cur.valid;
+    }
+    if (reordered)
+        emit rowsChanged();
     emit currentChanged();
 }
 
@@ -703,6 +770,19 @@ void Table::setText(const QString& field, const QString& value)
     d->checkEditing();
     const auto& f = d->def->fields[std::size_t(i)];
     d->write(i, fromText(value, f.type, f.name));
+}
+
+void Table::proposeNumber(const QString& field, int number)
+{
+    int i = d->fieldOrThrow(field);
+    d->checkEditing();
+    const auto& f = d->def->fields[std::size_t(i)];
+    if (d->state != State::Insert || f.type != FieldType::Integer)
+        throw StoreError(QStringLiteral("Поле %1 таблицы %2 не принимает предложенный номер.")
+                             .arg(QLatin1String(f.name), d->file));
+    d->proposed = fromInteger(number, f.type, f.name);
+    d->proposedField = i;
+    d->write(i, d->proposed);
 }
 
 void Table::setInteger(const QString& field, int value)

@@ -88,6 +88,11 @@ public:
     void remove(); ///< Delete: BeforeDelete fires (may raise SilentAbort); raises on an empty table
     void emptyTable();       ///< all rows in one operation; the table must be open exclusively
     bool isModified() const; ///< a field of the pending row was written
+    /// Writes `number` into the Integer field `field` of the row being inserted as the
+    /// program's proposal. Posted with the field still holding it, the row takes the first
+    /// number from it on that no stored row holds, decided in the same write as the insert:
+    /// two programs proposing one number never both store it. The number stored is then read.
+    void proposeNumber(const QString& field, int number);
     /// Runs `work` (inserts, posts, deletes on this table) as one transaction: when it returns,
     /// everything it wrote is stored durably at once; when it raises, or the process dies first,
     /// nothing of it is, and the exception goes on. Needs state Browse; not nested.

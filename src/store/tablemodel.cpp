@@ -4,6 +4,7 @@
 
 #include <QCache>
 #include <QHash>
+#include <QScopedValueRollback>
 #include <algorithm>
 
 namespace store {
@@ -36,6 +37,9 @@ struct TableModel::Impl
     mutable QCache<int, Window> windows{kCachedWindows};
     int lastRow = -2;
     bool skipReload = false; // the last one-row change was applied in place
+    // A one-row change is being applied: the rows a view's current index passes over meanwhile
+    // are not chosen by the user, and the table's current row stays.
+    bool applying = false;
 
     Table* table() const { return source ? source->table() : nullptr; }
 
@@ -167,6 +171,7 @@ struct TableModel::Impl
             return; // nothing shown yet: the reload reads it all anyway
         const int old = rowOf(id);
         const QModelIndex root;
+        const QScopedValueRollback guard(applying, true);
         if (old >= 0) {
             const std::size_t o = std::size_t(old);
             // Rewritten in place when it still stands between its neighbours.
@@ -335,7 +340,7 @@ void TableModel::moveTo(int row)
 {
     d->ensureLoaded();
     Table* t = d->table();
-    if (!t || row < 0 || row >= int(d->ids.size()))
+    if (!t || d->applying || row < 0 || row >= int(d->ids.size()))
         return;
     t->gotoBookmark(Bookmark{d->ids[std::size_t(row)]});
 }

@@ -38,6 +38,8 @@ public:
                         int role = Qt::DisplayRole) const override;
 
     int currentRow() const; ///< row of the table's current row; -1 when the table is empty
+    /// Makes the row at `row` the table's current row; nothing while a one-row change of the
+    /// table is being applied (a view's current index moves over rows then on its own).
     void moveTo(int row);
 
 signals:

@@ -214,6 +214,43 @@ private slots:
         QVERIFY(td->dialogs.shown.isEmpty());
     }
 
+    // Two copies of the program press Новый (or Дублировать) at once and propose one number:
+    // the one that saves second stores the next free number and shows it.
+    void newNumberTakenMeanwhileGivesWayToTheNextFree_data()
+    {
+        QTest::addColumn<bool>("duplicate");
+        QTest::newRow("Новый") << false;
+        QTest::newRow("Дублировать") << true;
+    }
+    void newNumberTakenMeanwhileGivesWayToTheNextFree()
+    {
+        QFETCH(bool, duplicate);
+        addDoc(1, {{"N_pp", 3}, {"Data", QDate(2026, 6, 1)}, {"Name_pol", "Получатель"}});
+        addDoc(1, {{"N_pp", 5}, {"Data", QDate(2026, 1, 1)}});
+        show(1);
+        table(1)->setIndex("pl_data");
+        table(1)->last();
+        QVERIFY(run(duplicate ? &docs::DocPage::dublExecute : &docs::DocPage::newwExecute));
+        QCOMPARE(child<QLineEdit>("DBEdit1")->text(), QStringLiteral("4"));
+        {
+            store::Table other(table(1)->id());
+            other.setDirectory(td->dir.path());
+            other.open();
+            other.insert();
+            other.setInteger("N_pp", 4);
+            other.post();
+        }
+        QVERIFY(run(&docs::DocPage::savExecute));
+        QVERIFY(td->dialogs.shown.isEmpty());
+        QCOMPARE(table(1)->integer("N_pp"), 6); // 4 taken meanwhile, 5 before
+        QCOMPARE(child<QLineEdit>("DBEdit1")->text(), QStringLiteral("6"));
+        QList<int> numbers;
+        for (const auto& row : storedRows(1))
+            numbers << row["N_pp"].toInt();
+        std::sort(numbers.begin(), numbers.end());
+        QCOMPARE(numbers, (QList<int>{3, 4, 5, 6}));
+    }
+
     void tabOrder_data()
     {
         QTest::addColumn<int>("kind");
@@ -847,11 +884,35 @@ private slots:
         type(QStringLiteral("x"));
         RawFile(table(7)->filePath()).exec("DELETE FROM Plat_treb");
         QVERIFY(run(&docs::DocPage::savExecute));
-        QCOMPARE(td->dialogs.texts(), QStringList{"Запись не сохранена."});
+        QCOMPARE(td->dialogs.texts(),
+                 QStringList{"Запись таблицы Plat_treb.db удалена другой программой."});
         QCOMPARE(table(7)->state(), store::State::Edit);
         QCOMPARE(table(7)->text("Rez"), QStringLiteral("x"));
         QVERIFY(run(&docs::DocPage::bakExecute));
         QCOMPARE(table(7)->state(), store::State::Browse);
+        QVERIFY(table(7)->isEmpty());
+    }
+
+    // Another copy of the program saved the document meanwhile: this copy's save says so and
+    // keeps what was typed; saved again, it goes over the other's change knowingly.
+    void saveOfRowChangedElsewhereAsksForASecondSave()
+    {
+        addDoc(7, {{"N_pp", 3}});
+        show(7);
+        QVERIFY(run(&docs::DocPage::redExecute));
+        QTest::mouseClick(child("DBEdit47"), Qt::LeftButton);
+        type(QStringLiteral("x"));
+        RawFile(table(7)->filePath()).exec("UPDATE Plat_treb SET Rez = 'другая копия'");
+        QVERIFY(run(&docs::DocPage::savExecute));
+        QCOMPARE(td->dialogs.texts(), QStringList{"Запись изменена другим пользователем."});
+        QCOMPARE(table(7)->state(), store::State::Edit);
+        QCOMPARE(table(7)->text("Rez"), QStringLiteral("x"));
+        QCOMPARE(storedRows(7)[0]["Rez"].toString(), QStringLiteral("другая копия"));
+        td->dialogs.clear();
+        QVERIFY(run(&docs::DocPage::savExecute));
+        QVERIFY(td->dialogs.shown.isEmpty());
+        QCOMPARE(table(7)->state(), store::State::Browse);
+        QCOMPARE(storedRows(7)[0]["Rez"].toString(), QStringLiteral("x"));
     }
 
     // --- delete -----------------------------------------------------------------------------

@@ -184,31 +184,124 @@ TEST(Table, refusedPostKeepsThePendingRow)
     EXPECT_EQ(t->integer("N_pp"), 7);
 }
 
-// Another connection (as another copy of the program) deletes the row being edited: the save
-// says so, stores nothing, and the typed row stays pending.
-TEST(Table, postOfARowDeletedElsewhereKeepsThePendingRow)
+// Another copy of the program (a connection of its own) saves or deletes the row being edited:
+// the save says so, stores nothing over it, and the typed row stays pending; Cancel rereads the
+// row as it is stored, a second save goes over what was shown to be there.
+struct RivalCase
 {
+    const char* name;
+    bool deletes;   // else the rival saves its own change
+    bool saveAgain; // else the user cancels
+    const char* message;
+    QStringList stored; // Name_pol of the rows stored in the end
+};
+void PrintTo(const RivalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Rival : public ::testing::TestWithParam<RivalCase>
+{
+};
+
+TEST_P(Rival, saveWritesOnlyOverTheRowAsRead)
+{
+    const RivalCase& c = GetParam();
     DataDir data;
     auto t = data.open(TableId::Plat);
-    addOrder(*t, 7, QDate(2024, 5, 1));
+    addOrder(*t, 7, QDate(2024, 5, 1), QStringLiteral("Как было"));
     t->edit();
-    t->setInteger("N_pp", 9);
+    t->setText("Name_pol", QStringLiteral("Наше"));
     {
         auto other = data.open(TableId::Plat);
-        other->remove();
+        if (c.deletes) {
+            other->remove();
+        } else {
+            other->edit();
+            other->setText("Name_pol", QStringLiteral("Их"));
+            other->post();
+        }
     }
     try {
         t->post();
-        ADD_FAILURE() << "the save of a deleted row succeeded";
-    } catch (const StoreError& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("удалена"))) << e.what();
+        ADD_FAILURE() << "the save went over the other program's change";
+    } catch (const RowConflict& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
     }
     EXPECT_EQ(t->state(), State::Edit);
-    EXPECT_EQ(t->integer("N_pp"), 9);
+    EXPECT_EQ(t->text("Name_pol"), QStringLiteral("Наше"));
     EXPECT_TRUE(t->isModified());
-    EXPECT_EQ(t->recordCount(), 0) << "nothing stored in its place";
-    t->cancel();
+    EXPECT_EQ(walk(*data.open(TableId::Plat), "Name_pol"),
+              c.deletes ? QStringList() : QStringList{QStringLiteral("Их")});
+    if (c.saveAgain) {
+        t->post();
+        EXPECT_EQ(t->text("Name_pol"), QStringLiteral("Наше"));
+    } else {
+        t->cancel();
+        EXPECT_EQ(t->text("Name_pol"), c.stored.value(0));
+    }
     EXPECT_EQ(t->state(), State::Browse);
+    EXPECT_EQ(walk(*data.open(TableId::Plat), "Name_pol"), c.stored);
+}
+
+const RivalCase kRivals[] = {
+    {"changedThenCancelled", false, false, "Запись изменена другим пользователем.", {"Их"}},
+    {"changedThenSavedAgain", false, true, "Запись изменена другим пользователем.", {"Наше"}},
+    {"deletedThenCancelled", true, false, "Запись таблицы Plat.db удалена другой программой.", {}},
+    {"deletedThenSavedAgain",
+     true,
+     true,
+     "Запись таблицы Plat.db удалена другой программой.",
+     {"Наше"}},
+};
+INSTANTIATE_TEST_SUITE_P(Table, Rival, ::testing::ValuesIn(kRivals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The copy's own saves are no conflict for its next save.
+TEST(Table, successiveSavesOfOneCopyAreNoConflict)
+{
+    DataDir data;
+    auto t = data.open(TableId::Plat);
+    addOrder(*t, 7, QDate(2024, 5, 1), QStringLiteral("Как было"));
+    t->edit();
+    t->setText("Name_pol", QStringLiteral("Наше"));
+    t->post();
+    t->edit();
+    t->setText("Name_pol", QStringLiteral("Наше снова"));
+    t->post();
+    EXPECT_EQ(walk(*data.open(TableId::Plat), "Name_pol"), QStringList{"Наше снова"});
+}
+
+// A proposed number still held at the save gives way to the first free one from it on,
+// decided with the insert; a number the user typed instead is stored as typed.
+TEST(Table, proposedNumberTakesTheFirstFreeAtTheSave)
+{
+    DataDir data;
+    auto t = data.open(TableId::Plat);
+    addOrder(*t, 5, QDate(2024, 5, 1));
+    t->insert();
+    t->proposeNumber("N_pp", 4);
+    {
+        auto other = data.open(TableId::Plat); // another copy, proposing the same number
+        other->insert();
+        other->proposeNumber("N_pp", 4);
+        other->post();
+        EXPECT_EQ(other->integer("N_pp"), 4);
+    }
+    t->post();
+    EXPECT_EQ(t->integer("N_pp"), 6);
+
+    t->insert();
+    t->proposeNumber("N_pp", 4);
+    t->setInteger("N_pp", 5);
+    t->post();
+    EXPECT_EQ(t->integer("N_pp"), 5) << "typed over the proposal";
+    t->setIndex("pl_n_pp");
+    EXPECT_EQ(walk(*t, "N_pp"), (QStringList{"4", "5", "5", "6"}));
+
+    t->edit();
+    EXPECT_THROW(t->proposeNumber("N_pp", 9), StoreError) << "only a new row takes one";
+    t->cancel();
 }
 
 TEST(Table, duplicatePurposeIsRefusedWithoutRegardToCase)

@@ -78,6 +78,8 @@ private slots:
     void plainDateEditReadsEmpty();
     void calendarPicksDay();
     void gridClickMovesRowAndPostsPendingEdit();
+    void gridKeepsTheSavedRowCurrent_data();
+    void gridKeepsTheSavedRowCurrent();
 
 private:
     void addOrder(int number, const QString& date, const QString& name);
@@ -544,6 +546,44 @@ void ControlsTest::gridClickMovesRowAndPostsPendingEdit()
     plat->first();
     QCOMPARE(grid->currentIndex().row(), 0);
     QVERIFY(data->dialogs.shown.isEmpty());
+}
+
+// A save that moves the row in the active index leaves that row current, in the table and in
+// the grid, wherever it moves.
+void ControlsTest::gridKeepsTheSavedRowCurrent_data()
+{
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("row");
+    QTest::newRow("moves to the end") << 1 << "Ю-имя" << 2;
+    QTest::newRow("moves to the start") << 2 << "Аа" << 0;
+    QTest::newRow("moves one down") << 0 << "Гаммы" << 1;
+    QTest::newRow("stays") << 1 << "Гамма-2" << 1;
+}
+
+void ControlsTest::gridKeepsTheSavedRowCurrent()
+{
+    QFETCH(int, clicked);
+    QFETCH(QString, name);
+    QFETCH(int, row);
+    addOrder(1, "01.02.2024", "Бета");
+    addOrder(2, "01.02.2024", "Гамма");
+    addOrder(3, "01.02.2024", "Дельта");
+    plat->setIndex("pl_name_pol");
+    plat->first();
+    Window w;
+    auto* grid = w.add(new ui::DbGrid(source, {{"Name_pol", "Получатель", 200, false}}));
+    w.show();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(clicked, 0)).center());
+    const qint64 edited = plat->bookmark().id;
+    plat->edit();
+    plat->setText("Name_pol", name);
+    plat->post();
+    QCOMPARE(plat->bookmark().id, edited);
+    QCOMPARE(plat->text("Name_pol"), name);
+    QCOMPARE(grid->currentIndex().row(), row);
+    QCOMPARE(grid->model()->data(grid->currentIndex()).toString(), name);
 }
 
 QTEST_MAIN(ControlsTest)
