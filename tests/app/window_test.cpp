@@ -71,8 +71,8 @@ struct Fixture
         window = std::make_unique<app::Tplatmain>(seams);
         window->show();
         window->activateWindow();
-        if (!window->endRequested())
-            QTest::qWaitForWindowActive(window.get());
+        if (!window->endRequested() && !QTest::qWaitForWindowActive(window.get()))
+            qWarning("main window not active");
         return *window;
     }
 

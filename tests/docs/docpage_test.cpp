@@ -89,7 +89,7 @@ private:
     std::unique_ptr<docs::DocPage> page;
 
     store::Table* table(int kind) const { return td->context.tables.document(kind); }
-    ui::Globals& globals() { return td->globals; }
+    session::Globals& globals() { return td->globals; }
 
     docs::DocPage* show(int kind)
     {
