@@ -823,6 +823,7 @@ private slots:
         QVERIFY(run(&docs::DocPage::savExecute));
         QCOMPARE(td->dialogs.texts(), QStringList{"Запись не сохранена."});
         QCOMPARE(td->dialogs.shown[0].kind, Shown::Error);
+        QCOMPARE(td->dialogs.shown[0].details, QStringLiteral("Таблица Plat.db не приняла запись."));
         // Still pending, as typed: the user can try again or cancel.
         QCOMPARE(table(1)->state(), store::State::Insert);
         QCOMPARE(table(1)->text("Rez"), QStringLiteral("набрано"));
