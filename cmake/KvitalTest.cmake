@@ -1,22 +1,27 @@
+# The tests are compiled with the warnings of the libraries they test.
+function(kvital_test_warnings name)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra>)
+endfunction()
+
 # kvital_gtest(NAME SOURCES... LIBS...): a GoogleTest binary, discovered before the run
 # (never at build time, so a test that needs a display cannot break the build). GoogleTest
 # binaries test the layers below the widgets and need no platform plugin; test.sh exports
 # QT_QPA_PLATFORM=offscreen for everything anyway.
 # With SERVER the tests also reach the throwaway database server (KVITAL_TEST_PG), which the
 # run starts before the first of them and stops after the last. (One variable only: a list
-# does not survive the discovery; these tests find kvital-mkdata by its compiled-in path.)
+# does not survive the discovery.) Tests find kvital-mkdata by its compiled-in path.
 function(kvital_gtest name)
   cmake_parse_arguments(T "SERVER" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests/support)
-  set(env "KVITAL_MKDATA=$<TARGET_FILE_DIR:${name}>/kvital-mkdata")
+  kvital_test_warnings(${name})
   if(T_SERVER)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "KVITAL_TEST_PG=${KVITAL_TEST_PG}"
                  FIXTURES_REQUIRED kvital_pg_server)
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${env}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
   endif()
 endfunction()
 
@@ -44,7 +49,7 @@ function(kvital_qtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests/support)
+  kvital_test_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KVITAL_MKDATA=$<TARGET_FILE_DIR:${name}>/kvital-mkdata")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

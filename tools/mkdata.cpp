@@ -3,6 +3,8 @@
 // kvital-mkdata --pg CONNINFO: creates the tables in an empty database of a server.
 // kvital-mkdata --copy DIR --pg CONNINFO: copies every row of the table files in DIR into them.
 
+#include "demorows.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
@@ -71,7 +73,7 @@ int run(QStringList args)
     }
     store::createDataFiles(dir);
     if (demo)
-        store::addDemoRows(dir);
+        demo::addRows(dir);
     return 0;
 }
 

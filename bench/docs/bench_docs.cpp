@@ -27,7 +27,7 @@
 #include <ui/dbcontrols.h>
 #include <ui/errorsink.h>
 #include <ui/guard.h>
-#include <ui/tableset.h>
+#include <session/tableset.h>
 #include <vector>
 
 namespace {
@@ -107,9 +107,9 @@ int main(int argc, char** argv)
     const QString label = rows == 1000000 ? QStringLiteral("10^6") : QString::number(rows);
 
     // The six tables and the context, as the main window makes them.
-    ui::TableSet tableSet;
+    session::TableSet tableSet;
     ui::AppContext ctx;
-    ui::Globals globals;
+    session::Globals globals;
     QuietDialogs dialogs;
     TodayClock clock;
     NoPicker picker;

@@ -102,7 +102,7 @@ int exportChild(const QString& dataDir, const QString& outDir)
     plat.open();
     plat.last();
 
-    ui::Globals globals;
+    session::Globals globals;
     QuietDialogs dialogs;
     KeepLauncher launcher;
     ui::AppContext ctx;

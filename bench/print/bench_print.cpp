@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     plat.setText("Naz", "Оплата по счету № 15 от 01.03.2001 за канцелярские товары");
     plat.post();
 
-    ui::Globals globals;
+    session::Globals globals;
     ui::AppContext context;
     context.globals = &globals;
     context.tables.TablPlat = &plat;

@@ -18,7 +18,7 @@
 #include <store/table.h>
 #include <testsupport.h>
 #include <ui/dbcontrols.h>
-#include <ui/tableset.h>
+#include <session/tableset.h>
 #include <vector>
 
 namespace {
@@ -29,8 +29,8 @@ struct Context
     testsupport::FixedClock clock;
     testsupport::RecordingLauncher launcher;
     testsupport::ScriptedPicker picker;
-    ui::Globals globals;
-    ui::TableSet tableSet;
+    session::Globals globals;
+    session::TableSet tableSet;
     ui::AppContext ctx;
 
     explicit Context(const QString& dir)

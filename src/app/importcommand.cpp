@@ -5,7 +5,7 @@
 #include <exception>
 #include <import/importer.h>
 #include <store/table.h>
-#include <ui/tableset.h>
+#include <session/tableset.h>
 
 namespace app {
 
@@ -13,7 +13,7 @@ namespace {
 
 const QString kTitle = QStringLiteral("Импорт таблиц Paradox");
 
-bool editing(const ui::Tables& t)
+bool editing(const session::Tables& t)
 {
     for (const store::Table* table :
          {t.TablPlat, t.TableTreb, t.TableTrebPor, t.Firma, t.Pol, t.Nazn}) {
@@ -33,7 +33,7 @@ struct WaitCursor
 
 } // namespace
 
-ImportCommand::ImportCommand(ui::AppContext& context, ui::TableSet& tables,
+ImportCommand::ImportCommand(ui::AppContext& context, session::TableSet& tables,
                              ui::FolderChooser& folders, ui::ReportViewer& reports,
                              QWidget* window)
     : ctx_(context), tables_(tables), folders_(folders), reports_(reports), window_(window)

@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace ui {
+namespace session {
 class TableSet;
 }
 
@@ -18,7 +18,7 @@ namespace app {
 class ImportCommand
 {
 public:
-    ImportCommand(ui::AppContext& context, ui::TableSet& tables, ui::FolderChooser& folders,
+    ImportCommand(ui::AppContext& context, session::TableSet& tables, ui::FolderChooser& folders,
                   ui::ReportViewer& reports, QWidget* window);
 
     /// Returns true when the tables were closed and opened again, so that the page shown must be
@@ -27,7 +27,7 @@ public:
 
 private:
     ui::AppContext& ctx_;
-    ui::TableSet& tables_;
+    session::TableSet& tables_;
     ui::FolderChooser& folders_;
     ui::ReportViewer& reports_;
     QWidget* window_;

@@ -89,7 +89,7 @@ Pages::Pages(ui::AppContext& context, QWidget* window, QStackedWidget* panel,
     d->p3 = made(d->directories);
     d->printing = printSurface
                       ? std::make_unique<print::PrintDispatch>(
-                            context, window, std::make_unique<BorrowedSurface>(*printSurface))
+                            context, std::make_unique<BorrowedSurface>(*printSurface))
                       : std::make_unique<print::PrintDispatch>(context, window);
     d->exporting = std::make_unique<exporting::ExportCommand>(context, window);
     d->bankLoad = std::make_unique<dirs::BankLoad>(context, window);

@@ -331,6 +331,10 @@ void Tplatmain::FormShow()
     bool opened = true;
     try {
         tableSet_.openAll();
+    } catch (const std::exception& e) {
+        // The fixed message, and which table failed and why beneath it.
+        opened = false;
+        context_.dialogs->error(kNotOpened, ui::reasonOf(e));
     } catch (...) {
         opened = false;
         context_.dialogs->error(kNotOpened);

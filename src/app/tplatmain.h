@@ -6,7 +6,7 @@
 #include <memory>
 #include <ui/appcontext.h>
 #include <ui/commandtarget.h>
-#include <ui/tableset.h>
+#include <session/tableset.h>
 
 class QLabel;
 class QMenu;
@@ -129,7 +129,7 @@ private:
     /// Shows the page of PageMode again, as its page action does (after the tables reopened).
     void reenterPage();
 
-    ui::Globals globals_;
+    session::Globals globals_;
     ui::AppContext context_;
     std::unique_ptr<ui::Dialogs> ownDialogs_;
     std::unique_ptr<ui::Clock> ownClock_;
@@ -138,7 +138,7 @@ private:
     std::unique_ptr<ui::ReportViewer> ownReports_;
     ui::FolderChooser* folders_ = nullptr;
     ui::ReportViewer* reports_ = nullptr;
-    ui::TableSet tableSet_;
+    session::TableSet tableSet_;
     QString dataDirOverride_;
 
     QHash<QString, QAction*> actions_;

@@ -7,6 +7,7 @@
 #include <store/ruletext.h>
 #include <store/table.h>
 #include <ui/dbcontrols.h>
+#include <ui/guard.h>
 #include <ui/seams.h>
 
 namespace dirs::detail {
@@ -18,22 +19,12 @@ bool pending(const store::Table& table)
     return table.state() == store::State::Edit || table.state() == store::State::Insert;
 }
 
-// Runs one engine step the command expects may fail; its failure is told in `message`.
-// A silent abort raised by an event handler goes on to the caller's guard.
+// Runs one engine step the command expects may fail; its failure is told in `message`, with the
+// engine's text as the box's detailed text. A silent abort raised by an event handler goes on to
+// the caller's guard.
 template <typename Step> bool expectFailure(ui::Dialogs& dialogs, const char* message, Step&& step)
 {
-    try {
-        step();
-        return true;
-    } catch (const store::SilentAbort&) {
-        throw;
-    } catch (const store::RowConflict& e) {
-        dialogs.error(e.message()); // says itself what the user must know
-        return false;
-    } catch (const std::exception&) {
-        dialogs.error(QString::fromUtf8(message));
-        return false;
-    }
+    return ui::reportedAs(dialogs, QString::fromUtf8(message), std::forward<Step>(step));
 }
 
 } // namespace

@@ -30,19 +30,11 @@ namespace docs {
 
 namespace {
 
-/// Runs `operation`; a failure of it shows `message` in the error box instead of the engine's
-/// text. A silent abort passes through.
+/// Runs `operation`; a failure of it shows `message` in the error box, the engine's text as the
+/// box's detailed text. A silent abort passes through.
 template <class F> void wrapped(ui::Dialogs& dialogs, const char* message, F&& operation)
 {
-    try {
-        operation();
-    } catch (const store::SilentAbort&) {
-        throw;
-    } catch (const store::RowConflict& e) {
-        dialogs.error(e.message()); // says itself what the user must know
-    } catch (const std::exception&) {
-        dialogs.error(QString::fromUtf8(message));
-    }
+    ui::reportedAs(dialogs, QString::fromUtf8(message), std::forward<F>(operation));
 }
 
 /// The widget that takes the focus for a control (the text box of a date edit).

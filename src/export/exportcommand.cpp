@@ -278,7 +278,7 @@ bool ExportCommand::run(int pageMode, bool rb1Checked, bool rb2Checked, QString&
         return false;
     }
 
-    const ui::Tables& t = ctx_.tables;
+    const session::Tables& t = ctx_.tables;
     switch (pageMode) {
     case 1:
     case 7:

@@ -20,6 +20,33 @@ QPageLayout pageLayout(const PageSettings& s)
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0));
 }
 
+// Why a file cannot be written where it is to go, as far as the folder and the file tell; empty
+// when nothing stands in the way that they show.
+QString fileObstacle(const QString& path)
+{
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    const QString shownFolder = QDir::toNativeSeparators(folder.filePath());
+    if (!folder.exists())
+        return QStringLiteral("Папки «%1» нет.").arg(shownFolder);
+    if (!folder.isDir())
+        return QStringLiteral("«%1» — не папка.").arg(shownFolder);
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("Файл «%1» доступен только для чтения.")
+            .arg(QDir::toNativeSeparators(path));
+    if (!file.exists() && !folder.isWritable())
+        return QStringLiteral("В папку «%1» нельзя записывать.").arg(shownFolder);
+    return {};
+}
+
+// The cause beneath cannotStartMessage(), when there is one to tell.
+QString cannotStartCause(const QPrinter& printer)
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+        return {};
+    return fileObstacle(printer.outputFileName());
+}
+
 } // namespace
 
 QString cannotStartMessage(const QPrinter& printer)
@@ -62,7 +89,7 @@ int printReport(Report& report, QPrinter& printer, Recording* recording)
     const int runs = printer.supportsMultipleCopies() ? 1 : copies;
     Renderer renderer(report);
     renderer.setRecording(recording);
-    PagedSurface surface(printer, cannotStartMessage(printer));
+    PagedSurface surface(printer, cannotStartMessage(printer), cannotStartCause(printer));
     int pages = 0;
     for (int i = 0; i < runs; ++i)
         pages = renderer.run(surface);
@@ -80,9 +107,10 @@ int writePdf(Report& report, const QString& path, Recording* recording)
     preparePagedDevice(writer, report.settings());
     Renderer renderer(report);
     renderer.setRecording(recording);
-    PagedSurface surface(writer, QStringLiteral("Печать в PDF не началась: файл «%1» не удалось "
-                                                "создать.")
-                                     .arg(QDir::toNativeSeparators(path)));
+    PagedSurface surface(writer,
+                         QStringLiteral("Печать в PDF не началась: файл «%1» не удалось создать.")
+                             .arg(QDir::toNativeSeparators(path)),
+                         fileObstacle(path));
     const int pages = renderer.run(surface);
     if (!surface.end())
         throw PrintError(QStringLiteral("Файл %1 не записан.").arg(path));

@@ -13,7 +13,7 @@ struct DocumentRun
     store::TableId id;
 };
 
-std::optional<DocumentRun> documentOf(const ui::Tables& t, ReportKind kind)
+std::optional<DocumentRun> documentOf(const session::Tables& t, ReportKind kind)
 {
     switch (kind) {
     case ReportKind::PaymentOrder:
@@ -50,7 +50,7 @@ private:
     store::Query& q_;
 };
 
-std::unique_ptr<ReportForm> createForm(const ui::Tables& t, ReportKind kind)
+std::unique_ptr<ReportForm> createForm(const session::Tables& t, ReportKind kind)
 {
     switch (kind) {
     case ReportKind::PaymentOrder:
@@ -72,12 +72,11 @@ std::unique_ptr<ReportForm> createForm(const ui::Tables& t, ReportKind kind)
 } // namespace
 
 PrintDispatch::PrintDispatch(ui::AppContext& context, QWidget* window)
-    : PrintDispatch(context, window, std::make_unique<QtPrintSurface>(window))
+    : PrintDispatch(context, std::make_unique<QtPrintSurface>(window))
 {
 }
 
-PrintDispatch::PrintDispatch(ui::AppContext& context, QWidget* /*window*/,
-                             std::unique_ptr<PrintSurface> surface)
+PrintDispatch::PrintDispatch(ui::AppContext& context, std::unique_ptr<PrintSurface> surface)
     : context_(context), surface_(std::move(surface))
 {
 }
@@ -86,7 +85,7 @@ PrintDispatch::~PrintDispatch() = default;
 
 template <typename Sink> void PrintDispatch::run(ReportKind kind, Sink&& sink)
 {
-    const ui::Tables& t = context_.tables;
+    const session::Tables& t = context_.tables;
     if (const auto doc = documentOf(t, kind)) {
         const qint64 n = storedN(doc->table);
         if (context_.globals && !context_.globals->dataDir.isEmpty())

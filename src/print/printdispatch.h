@@ -37,7 +37,7 @@ class PrintDispatch
 public:
     /// The real print dialog PrintD (kept as long as the window) and preview windows.
     PrintDispatch(ui::AppContext& context, QWidget* window);
-    PrintDispatch(ui::AppContext& context, QWidget* window, std::unique_ptr<PrintSurface> surface);
+    PrintDispatch(ui::AppContext& context, std::unique_ptr<PrintSurface> surface);
     ~PrintDispatch();
 
     /// printExecute: runs the print dialog; on confirmation prints the report in the chosen

@@ -41,8 +41,8 @@ std::vector<const DrawnBand*> Recording::bandsOn(int page) const
 
 // --- Surfaces ----------------------------------------------------------------------------------
 
-PagedSurface::PagedSurface(QPagedPaintDevice& device, QString cannotStart)
-    : device_(device), cannotStart_(std::move(cannotStart))
+PagedSurface::PagedSurface(QPagedPaintDevice& device, QString cannotStart, QString cause)
+    : device_(device), cannotStart_(std::move(cannotStart)), cause_(std::move(cause))
 {
 }
 
@@ -56,11 +56,12 @@ QPainter* PagedSurface::beginPage()
 {
     if (pages_ == 0) {
         if (!painter_.begin(&device_))
-            throw PrintError(!cannotStart_.isEmpty()
-                                 ? cannotStart_
-                                 : QStringLiteral("Печать не началась: принтер недоступен или не "
-                                                  "задан файл для печати в PDF. Выберите принтер "
-                                                  "или печать в файл и повторите."));
+            throwPrintError(!cannotStart_.isEmpty()
+                                ? cannotStart_
+                                : QStringLiteral("Печать не началась: принтер недоступен или не "
+                                                 "задан файл для печати в PDF. Выберите принтер "
+                                                 "или печать в файл и повторите."),
+                            cause_);
     } else if (!device_.newPage()) {
         throw PrintError(QStringLiteral("Принтер не принял новую страницу; печать прервана."));
     }

@@ -86,11 +86,11 @@ public:
 /// A printer, PDF writer or preview printer: the painter begins with the first page, every later
 /// page is a newPage(); several runs on one surface continue its pages (copies). The device must
 /// be set up first (paper, orientation, zero margins). Raises PrintError when painting cannot
-/// start, with `cannotStart` as its message when one is given.
+/// start, with `cannotStart` as its message when one is given and `cause` beneath it.
 class PagedSurface : public PageSurface
 {
 public:
-    explicit PagedSurface(QPagedPaintDevice& device, QString cannotStart = {});
+    explicit PagedSurface(QPagedPaintDevice& device, QString cannotStart = {}, QString cause = {});
     ~PagedSurface() override;
     QPainter* beginPage() override;
     /// Ends the painter (the job is sent). Returns false when the device reports a failure.
@@ -100,6 +100,7 @@ public:
 private:
     QPagedPaintDevice& device_;
     QString cannotStart_;
+    QString cause_;
     QPainter painter_;
     int pages_ = 0;
 };

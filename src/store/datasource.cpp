@@ -14,7 +14,7 @@ State DataSource::state() const
 
 bool DataSource::startEditing()
 {
-    if (autoEdit_ && table_->state() == State::Browse) {
+    if (table_->state() == State::Browse) {
         const bool outer = autoEditing_;
         autoEditing_ = true;
         try {

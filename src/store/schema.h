@@ -66,8 +66,4 @@ const FieldDef* findField(const TableDef& def, const QString& name);
 /// itself never creates a table.
 void createDataFiles(const QString& dir);
 
-/// Adds a few payers, recipients and purpose examples to the files in `dir`, and a small BIK
-/// directory of their banks when Banks.db is there.
-void addDemoRows(const QString& dir);
-
 } // namespace store

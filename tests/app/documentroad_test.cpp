@@ -1,14 +1,20 @@
 // The road of one payment order through the whole program, as the bookkeeper walks it: "Новый"
 // on the payment-order page, the amount typed, the payer, recipient and purpose picked in the
-// real pick dialogs, "Сохранить", then "Печать..." — and what the form 0401060 draws is what
-// was saved. Only the message boxes, the clock and the printer are doubles.
+// real pick dialogs, "Сохранить", then "Печать..." and "Конвертация в Excel" — and what the
+// form 0401060 draws and the spreadsheet holds is what was saved. Only the message boxes, the
+// clock, the printer and the desktop's opener are doubles.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +84,21 @@ void storeRows(const QString& dir, store::TableId id,
         table.post();
     }
     table.close();
+}
+
+/// Every cell of the first sheet of an .xlsx file as text, read back by openpyxl; empty when
+/// it cannot be run.
+QStringList sheetTexts(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(KVITAL_DUMP_XLSX), path});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    QStringList texts;
+    const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    for (const auto& cell : root["cells"].toArray())
+        texts << cell.toObject()["value"].toVariant().toString();
+    return texts;
 }
 
 } // namespace
@@ -241,6 +262,28 @@ private slots:
         QCOMPARE(drawn(form, "QRDBText1"), QString("ООО \"Ромашка\""));
         QCOMPARE(drawn(form, "QRDBText39"), QString("ЗАО \"Василек\""));
         QCOMPARE(drawn(form, "QRDBText46"), QString("Оплата по счету 15"));
+
+        // "Конвертация в Excel": the saved order goes out with the table, into the documents
+        // folder (of a home of the test's own), and the spreadsheet is opened.
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkpath("Documents"));
+        const QByteArray homeBefore = qgetenv("HOME"), configBefore = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+        w.action("konEx")->trigger();
+        qputenv("HOME", homeBefore);
+        configBefore.isNull() ? qunsetenv("XDG_CONFIG_HOME")
+                              : qputenv("XDG_CONFIG_HOME", configBefore);
+        QCOMPARE(launcher.opened.size(), 1);
+        QVERIFY2(launcher.opened[0].startsWith(home.path() + "/Documents/"),
+                 qPrintable(launcher.opened[0]));
+        const QStringList exported = sheetTexts(launcher.opened[0]);
+        if (exported.isEmpty())
+            QSKIP("openpyxl through /usr/bin/python3 is not available");
+        for (const QString& saved : {QString("42"), QString("ООО \"Ромашка\""),
+                                     QString("ЗАО \"Василек\""), QString("Оплата по счету 15"),
+                                     QString("1234.56"), words})
+            QVERIFY2(exported.contains(saved), qPrintable(saved));
         QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join(" | ")));
     }
 };

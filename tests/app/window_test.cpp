@@ -71,8 +71,8 @@ struct Fixture
         window = std::make_unique<app::Tplatmain>(seams);
         window->show();
         window->activateWindow();
-        if (!window->endRequested())
-            QTest::qWaitForWindowActive(window.get());
+        if (!window->endRequested() && !QTest::qWaitForWindowActive(window.get()))
+            qWarning("main window not active");
         return *window;
     }
 
@@ -236,6 +236,9 @@ void WindowTest::startFailureEndsProgram()
     QCOMPARE(f.dialogs.shown.size(), 1);
     QCOMPARE(f.dialogs.shown.first().kind, Shown::Error);
     QCOMPARE(f.dialogs.shown.first().text, kNotOpened);
+    // Beneath it, which table and why.
+    const QString details = f.dialogs.shown.first().details;
+    QVERIFY2(details.contains(file.isEmpty() ? kStartOrder[0] : file), qPrintable(details));
     const store::Table* inOrder[] = {t.Firma,    t.Nazn,      t.Pol,
                                      t.TablPlat, t.TableTreb, t.TableTrebPor};
     for (int i = 0; i < 6; ++i)

@@ -216,17 +216,9 @@ TEST_F(Banks, aLoadWaitsForAnotherWriterAndThenRefusesClearly)
     EXPECT_EQ(banks::load(dir.path(), xml).taken, 6);
 }
 
-QString tool(const char* env, const char* built)
-{
-    const QByteArray dir = qgetenv("KVITAL_MKDATA");
-    if (!dir.isEmpty())
-        return QFileInfo(QString::fromLocal8Bit(dir)).dir().filePath(QLatin1String(env));
-    return QString::fromLocal8Bit(built);
-}
-
 TEST_F(Banks, theSchedulersToolReportsOnStdoutAndRefusesOnStderr)
 {
-    const QString banksTool = tool("kvital-banks", KVITAL_BANKS_PATH);
+    const QString banksTool = QString::fromLocal8Bit(KVITAL_BANKS_PATH);
     QProcess p;
     p.start(banksTool, {dir.path(), write(zipOf(testsupport::ed807Xml("2026-12-18",
                                                                       smallDirectory())),
@@ -248,7 +240,7 @@ TEST_F(Banks, theSchedulersToolReportsOnStdoutAndRefusesOnStderr)
 
 TEST(BanksFile, mkdataMakesTheDemoDirectoryAndAddsBanksToAnOlderFolder)
 {
-    const QString mkdata = tool("kvital-mkdata", KVITAL_MKDATA_PATH);
+    const QString mkdata = QString::fromLocal8Bit(KVITAL_MKDATA_PATH);
     QTemporaryDir tmp;
     ASSERT_EQ(QProcess::execute(mkdata, {tmp.path(), "--demo"}), 0);
     {

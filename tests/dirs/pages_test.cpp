@@ -228,6 +228,8 @@ private slots:
         QVERIFY(run(&CT::savExecute));
         QCOMPARE(dialogs.texts(), QStringList{"Запись не сохранена."});
         QCOMPARE(dialogs.shown.front().kind, Shown::Error);
+        QCOMPARE(dialogs.shown.front().details,
+                 QStringLiteral("Такая запись уже есть в таблице Nazn.db."));
         QCOMPARE(t->state(), store::State::Insert);
         QCOMPARE(qobject_cast<QLineEdit*>(e8)->text(), QStringLiteral("оплата по счету"));
         QCOMPARE(t->recordCount(), 1);

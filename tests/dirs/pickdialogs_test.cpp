@@ -70,7 +70,7 @@ class PickDialogsTest : public QObject
     void addRecipients()
     {
         // Stored out of order, so that the list order is the key's.
-        for (const QString& name :
+        for (const QString name :
              {"Вега", "alpha", "Юпитер", "Бета плюс", "Альфа", "Zeta", "Бета"})
             dirstest::addRow(*td->context.tables.Pol,
                              {{"Name_pol", name}, {"Prim", "прим. " + name}});

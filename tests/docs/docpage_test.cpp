@@ -89,7 +89,7 @@ private:
     std::unique_ptr<docs::DocPage> page;
 
     store::Table* table(int kind) const { return td->context.tables.document(kind); }
-    ui::Globals& globals() { return td->globals; }
+    session::Globals& globals() { return td->globals; }
 
     docs::DocPage* show(int kind)
     {
@@ -860,6 +860,7 @@ private slots:
         QVERIFY(run(&docs::DocPage::savExecute));
         QCOMPARE(td->dialogs.texts(), QStringList{"Запись не сохранена."});
         QCOMPARE(td->dialogs.shown[0].kind, Shown::Error);
+        QCOMPARE(td->dialogs.shown[0].details, QStringLiteral("Таблица Plat.db не приняла запись."));
         // Still pending, as typed: the user can try again or cancel.
         QCOMPARE(table(1)->state(), store::State::Insert);
         QCOMPARE(table(1)->text("Rez"), QStringLiteral("набрано"));

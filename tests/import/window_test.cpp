@@ -103,7 +103,7 @@ void ImportWindowTest::importFromFileMenu()
     app::Tplatmain w(seams);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    const ui::Tables& t = w.context().tables;
+    const session::Tables& t = w.context().tables;
 
     QAction* command = nullptr;
     for (QAction* a : w.menuBar()->findChild<QMenu*>("MenuFile")->actions())

@@ -64,17 +64,17 @@ QString words(const DrawnText* t)
 struct DocCase
 {
     ReportKind kind;
-    store::Table* (*table)(ui::Tables&);
+    store::Table* (*table)(session::Tables&);
     QString payerElement; // the data text of Name_pl on the form
 };
 
 DocCase docCase(const QString& name)
 {
     if (name == u"demand")
-        return {ReportKind::PaymentDemand, [](ui::Tables& t) { return t.TableTreb; }, "QRDBText4"};
+        return {ReportKind::PaymentDemand, [](session::Tables& t) { return t.TableTreb; }, "QRDBText4"};
     if (name == u"demandorder")
-        return {ReportKind::DemandOrder, [](ui::Tables& t) { return t.TableTrebPor; }, "QRDBText4"};
-    return {ReportKind::PaymentOrder, [](ui::Tables& t) { return t.TablPlat; }, "QRDBText1"};
+        return {ReportKind::DemandOrder, [](session::Tables& t) { return t.TableTrebPor; }, "QRDBText4"};
+    return {ReportKind::PaymentOrder, [](session::Tables& t) { return t.TablPlat; }, "QRDBText1"};
 }
 
 void storeDocument(store::Table& t, const QString& payer, const QString& amount)
@@ -140,7 +140,7 @@ void DispatchTest::printsTheSavedRow()
 
     auto* surface = new RecordingSurface;
     surface->qpp = td.query;
-    PrintDispatch dispatch(td.context, nullptr, std::unique_ptr<PrintSurface>(surface));
+    PrintDispatch dispatch(td.context, std::unique_ptr<PrintSurface>(surface));
     dispatch.printExecute(c.kind);
 
     QCOMPARE(surface->printed.size(), 1);
@@ -172,7 +172,7 @@ void DispatchTest::previewKeepsTheSavedRow()
     storeDocument(t, "Второй", "200");
 
     auto* surface = new RecordingSurface;
-    PrintDispatch dispatch(td.context, nullptr, std::unique_ptr<PrintSurface>(surface));
+    PrintDispatch dispatch(td.context, std::unique_ptr<PrintSurface>(surface));
     dispatch.prevExecute(c.kind);
     QVERIFY(!td.query->isOpen());
     t.prior();
@@ -210,7 +210,7 @@ void DispatchTest::unsavedNewDocument()
     t.setText("Name_pl", "Новый, не сохранен");
 
     auto* surface = new RecordingSurface;
-    PrintDispatch dispatch(td.context, nullptr, std::unique_ptr<PrintSurface>(surface));
+    PrintDispatch dispatch(td.context, std::unique_ptr<PrintSurface>(surface));
     dispatch.printExecute(c.kind);
     QCOMPARE(surface->printed.size(), 1);
     const Recording& rec = surface->printed[0].rec;
@@ -227,7 +227,7 @@ void DispatchTest::dialogAnswers()
     td.openAll();
     storeDocument(*td.context.tables.TablPlat, "Плательщик", "1");
     auto* surface = new RecordingSurface;
-    PrintDispatch dispatch(td.context, nullptr, std::unique_ptr<PrintSurface>(surface));
+    PrintDispatch dispatch(td.context, std::unique_ptr<PrintSurface>(surface));
 
     surface->confirm = false;
     dispatch.printExecute(ReportKind::PaymentOrder);
@@ -262,7 +262,7 @@ void DispatchTest::listEndsPendingEditAndStaysOnLastRow()
     firma.setText("Name_pl", "Гамма");
 
     auto* surface = new RecordingSurface;
-    PrintDispatch dispatch(td.context, nullptr, std::unique_ptr<PrintSurface>(surface));
+    PrintDispatch dispatch(td.context, std::unique_ptr<PrintSurface>(surface));
     dispatch.printExecute(ReportKind::Payers);
     QCOMPARE(surface->printed.size(), 1);
     const Recording& rec = surface->printed[0].rec;
@@ -299,7 +299,7 @@ void DispatchTest::kindsAndTheirForms()
     testsupport::TestData td;
     td.openAll();
     auto* surface = new RecordingSurface;
-    PrintDispatch dispatch(td.context, nullptr, std::unique_ptr<PrintSurface>(surface));
+    PrintDispatch dispatch(td.context, std::unique_ptr<PrintSurface>(surface));
     dispatch.printExecute(ReportKind(kind));
     QCOMPARE(surface->printed.size(), 1);
     QTEST(surface->printed[0].form, "formClass");
@@ -317,7 +317,7 @@ void DispatchTest::realPreviewDoesNotBlock()
     surface->onPreviewRendered = [&](QPrintPreviewDialog*, const Recording& rec) {
         shown << words(rec.text("QRDBText4")) + "|" + words(rec.text("QRL"));
     };
-    PrintDispatch dispatch(td.context, &window, std::unique_ptr<PrintSurface>(surface));
+    PrintDispatch dispatch(td.context, std::unique_ptr<PrintSurface>(surface));
     dispatch.prevExecute(ReportKind::PaymentDemand); // returns with the window open
     QVERIFY(!td.query->isOpen());
 

@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <print/output.h>
 #include <print/printerror.h>
+#include <ui/guard.h>
 
 using namespace print;
 using printtest::record;
@@ -526,13 +527,18 @@ void FormsTest::copiesOnPrinterThatCannotCopy()
 void FormsTest::printerThatCannotStart_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("told"); // a part of the message
+    QTest::addColumn<QString>("told");  // a part of the message
+    QTest::addColumn<QString>("cause"); // the detailed text
 
     QTest::newRow("folder missing") << "/nonexistent-folder/kvital/out.pdf"
-                                    << "файл «/nonexistent-folder/kvital/out.pdf» не удалось";
+                                    << "файл «/nonexistent-folder/kvital/out.pdf» не удалось"
+                                    << "Папки «/nonexistent-folder/kvital» нет.";
+    QTest::newRow("a file where the folder should be")
+        << QCoreApplication::applicationFilePath() + "/out.pdf" << "не удалось создать"
+        << "«" + QCoreApplication::applicationFilePath() + "» — не папка.";
     // What the print dialog offers on some desktops before a name is typed: the home folder.
     QTest::newRow("no file name") << QDir::homePath() + "/"
-                                  << "не задано имя файла";
+                                  << "не задано имя файла" << "";
 }
 
 // The user is told why nothing was printed, in words that point at what to change.
@@ -551,6 +557,7 @@ void FormsTest::printerThatCannotStart()
         QVERIFY2(e.message().startsWith("Печать не началась"), qPrintable(e.message()));
         QFETCH(QString, told);
         QVERIFY2(e.message().contains(told), qPrintable(e.message()));
+        QTEST(ui::causesOf(e), "cause");
     }
 }
 

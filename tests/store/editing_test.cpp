@@ -88,8 +88,9 @@ TEST_P(Steps, endInStateAndFireInOrder)
     c.step(*t);
     EXPECT_EQ(t->state(), c.state);
     EXPECT_EQ(rec.take(), QString::fromLatin1(c.log));
-    if (c.rows >= 0)
+    if (c.rows >= 0) {
         EXPECT_EQ(t->recordCount(), c.rows);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Steps, ::testing::ValuesIn(kSteps),
@@ -452,8 +453,6 @@ TEST(DataSource, mirrorsTheStateAndStartsEditing)
     EXPECT_TRUE(source.startEditing());
     EXPECT_EQ(source.state(), State::Edit);
     t->cancel();
-    source.setAutoEdit(false);
-    EXPECT_FALSE(source.startEditing());
     EXPECT_EQ(seen, (QList<State>{State::Edit, State::Browse}));
 }
 

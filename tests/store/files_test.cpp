@@ -358,9 +358,7 @@ TEST(Files, failedWriteKeepsThePendingRowAndTheFileWhole)
 
 TEST(Files, mkdataMakesTheSixTablesAndDemoDirectories)
 {
-    QByteArray tool = qgetenv("KVITAL_MKDATA");
-    if (tool.isEmpty())
-        tool = KVITAL_MKDATA_PATH;
+    const QByteArray tool = KVITAL_MKDATA_PATH;
     QTemporaryDir tmp;
     const QString dir = tmp.filePath("Data");
     EXPECT_EQ(QProcess::execute(QString::fromLocal8Bit(tool), {dir, "--demo"}), 0);

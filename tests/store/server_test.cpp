@@ -151,8 +151,7 @@ TEST(Server, textKeysOrderAsInTheFiles)
 
 QString mkdata()
 {
-    QByteArray tool = qgetenv("KVITAL_MKDATA");
-    return QString::fromLocal8Bit(tool.isEmpty() ? QByteArray(KVITAL_MKDATA_PATH) : tool);
+    return QString::fromLocal8Bit(KVITAL_MKDATA_PATH);
 }
 
 int runTool(const QStringList& args, QString* err = nullptr)

@@ -6,7 +6,7 @@
 #include <ui/appcontext.h>
 #include <ui/errorsink.h>
 #include <ui/seams.h>
-#include <ui/tableset.h>
+#include <session/tableset.h>
 
 #include <QDate>
 #include <QList>
@@ -118,12 +118,12 @@ public:
     void openAll() { tableSet.openAll(); }
 
     QTemporaryDir dir;
-    ui::Globals globals;
+    session::Globals globals;
     ScriptedDialogs dialogs;
     FixedClock clock;
     RecordingLauncher launcher;
     ScriptedPicker picker;
-    ui::TableSet tableSet;
+    session::TableSet tableSet;
     store::Query* const query = tableSet.query();
     ui::AppContext context;
 };

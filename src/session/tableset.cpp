@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <store/errors.h>
 
-namespace ui {
+namespace session {
 
 TableSet::TableSet()
 {
@@ -65,4 +65,4 @@ void TableSet::closeAll()
     banks_->close();
 }
 
-} // namespace ui
+} // namespace session

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appcontext.h"
+#include "tables.h"
 
 #include <QString>
 #include <memory>
@@ -9,7 +9,7 @@
 #include <store/table.h>
 #include <vector>
 
-namespace ui {
+namespace session {
 
 /// The six tables with their data sources and the print query, as the main window makes them:
 /// each named as the window names it (Firma / Firma_, ..., TablPlat / TablPlat_, Qpp), kept in
@@ -46,4 +46,4 @@ private:
     QString bankFailure_;
 };
 
-} // namespace ui
+} // namespace session

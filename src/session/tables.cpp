@@ -1,6 +1,6 @@
-#include "appcontext.h"
+#include "tables.h"
 
-namespace ui {
+namespace session {
 
 store::Table* Tables::document(int kind) const
 {
@@ -30,4 +30,4 @@ store::DataSource* Tables::documentSource(int kind) const
     }
 }
 
-} // namespace ui
+} // namespace session
