@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <rules/account_key.h>
+#include <rules/requisites.h>
 #include <sqlite3.h>
 
 namespace store {
@@ -50,6 +51,13 @@ std::vector<FieldDef> documentFields()
     };
 }
 
+// The КПП of both sides, in every document table.
+void addKpp(std::vector<FieldDef>& fields)
+{
+    fields.push_back({"KPP_pl", FT::Text, 9, 1});
+    fields.push_back({"KPP_pol", FT::Text, 9, 1});
+}
+
 std::vector<IndexDef> documentIndexes(const char* const (&names)[5])
 {
     return {{names[0], "N_pp"},
@@ -64,7 +72,18 @@ std::vector<TableDef> makeTables()
     std::vector<TableDef> t;
 
     static const char* const plat[5] = {"pl_n_pp", "pl_data", "pl_name_pol", "pl_s", "pl_sch_pol"};
-    t.push_back({"Plat.db", "Plat", documentFields(), "N", documentIndexes(plat), "pl_data"});
+    auto platFields = documentFields();
+    addKpp(platFields);
+    // The budget fields 101 and 104-110 of a tax payment.
+    platFields.push_back({"Status", FT::Text, 2, 1});
+    platFields.push_back({"KBK", FT::Text, 20, 1});
+    platFields.push_back({"OKTMO", FT::Text, 11, 1});
+    platFields.push_back({"Osn", FT::Text, 2, 1});
+    platFields.push_back({"Period", FT::Text, 10, 1});
+    platFields.push_back({"NumDoc", FT::Text, 15, 1});
+    platFields.push_back({"DateDoc", FT::Text, 10, 1});
+    platFields.push_back({"TypePl", FT::Text, 2, 1});
+    t.push_back({"Plat.db", "Plat", platFields, "N", documentIndexes(plat), "pl_data"});
 
     static const char* const treb[5] = {"i_n_pp", "i_data", "i_name_pol", "i_s", "i_sch_pol"};
     auto trebFields = documentFields();
@@ -72,6 +91,7 @@ std::vector<TableDef> makeTables()
     trebFields.push_back({"Srok", FT::Text, 20});
     trebFields.push_back({"Data_doc", FT::Date});
     trebFields.push_back({"Data_kar", FT::Date});
+    addKpp(trebFields);
     t.push_back({"Plat_treb.db", "Plat_treb", trebFields, "N", documentIndexes(treb), "i_data"});
 
     static const char* const por[5] = {"t_n_pp", "t_data", "t_name_pol", "t_s", "t_sch_pol"};
@@ -80,6 +100,7 @@ std::vector<TableDef> makeTables()
     porFields.push_back({"Data_kar", FT::Date});
     porFields.push_back({"S_op", FT::Text, 20});
     porFields.push_back({"S_opp", FT::Memo});
+    addKpp(porFields);
     t.push_back(
         {"Plat_TrebPor.db", "Plat_TrebPor", porFields, "N", documentIndexes(por), "t_data"});
 
@@ -91,7 +112,8 @@ std::vector<TableDef> makeTables()
                   {"Sch_pl", FT::Text, 20},
                   {"NameBank_pl", FT::Text, 150},
                   {"BIK_pl", FT::Text, 12},
-                  {"SchBank_pl", FT::Text, 20}},
+                  {"SchBank_pl", FT::Text, 20},
+                  {"KPP_pl", FT::Text, 9, 1}},
                  "Kk",
                  {{"name_firma", "Name_pl"}},
                  "name_firma"});
@@ -105,7 +127,8 @@ std::vector<TableDef> makeTables()
                   {"INN_pol", FT::Text, 25},
                   {"BIK_pol", FT::Text, 12},
                   {"NameBank_pol", FT::Text, 150},
-                  {"SchBank_pol", FT::Text, 20}},
+                  {"SchBank_pol", FT::Text, 20},
+                  {"KPP_pol", FT::Text, 9, 1}},
                  "N",
                  {{"pol_name", "Name_pol"}},
                  "pol_name"});
@@ -218,6 +241,12 @@ QByteArray createTableSql(const TableDef& def)
     }
     sql += ")";
     return sql;
+}
+
+QByteArray addColumnSql(const TableDef& def, const FieldDef& field)
+{
+    return "ALTER TABLE " + quoted(def.name) + " ADD COLUMN " + quoted(field.name) + " " +
+           columnType(field);
 }
 
 std::vector<IndexSql> createIndexSql(const TableDef& def)
@@ -360,6 +389,8 @@ void createDataFiles(const QString& dir)
             detail::exec(db, detail::createTableSql(def).constData(), file);
             for (const auto& ix : detail::createIndexSql(def))
                 detail::exec(db, ix.sql.constData(), file);
+            const QByteArray version = "PRAGMA user_version = " + QByteArray::number(kLayoutVersion);
+            detail::exec(db, version.constData(), file);
             detail::exec(db, "COMMIT", file);
         } catch (...) {
             sqlite3_close(db);
@@ -386,6 +417,12 @@ QString keyedCorr(const char* bik, const char* account)
     return QString::fromStdString(rules::CheckAccountKey(centre, account));
 }
 
+// The ИНН with its control digits put right.
+QString innOf(const char* inn)
+{
+    return QString::fromStdString(rules::InnWithControl(inn));
+}
+
 struct Bank
 {
     const char* name;
@@ -397,6 +434,10 @@ const Bank kBanks[] = {
     {"ПАО «Банк Северный», г. Москва", "044525101", "30101810000000000101"},
     {"АО «Волжский кредит», г. Самара", "043601207", "30101810000000000207"},
     {"ПАО «Уральский расчётный банк», г. Екатеринбург", "046577314", "30101810000000000314"},
+    // A treasury, as the directory below lists it: its "correspondent" account is the single
+    // treasury account.
+    {"ОТДЕЛЕНИЕ САМАРА БАНКА РОССИИ//УФК по Самарской области, г. Самара", "013601205",
+     "40102810545370000036"},
 };
 
 // The BIK directory of the demo: the banks above as the directory lists them, with a treasury,
@@ -446,18 +487,20 @@ void addDemoRows(const QString& dir)
     {
         const char* name;
         const char* inn;
+        const char* kpp;
         const char* account;
         int bank;
     };
     const Payer payers[] = {
-        {"ООО \"Северный ветер\"", "7701234560", "40702810000000001234", 0},
-        {"ИП Кузнецова Анна Сергеевна", "631204567891", "40802810000000000077", 1},
-        {"АО \"Уралтехснаб\"", "6658123456", "40702810000000004521", 2},
+        {"ООО \"Северный ветер\"", "7701234560", "770101001", "40702810000000001234", 0},
+        {"ИП Кузнецова Анна Сергеевна", "631204567891", "", "40802810000000000077", 1},
+        {"АО \"Уралтехснаб\"", "6658123456", "665801001", "40702810000000004521", 2},
     };
     for (const auto& p : payers) {
         const Bank& b = kBanks[p.bank];
         post(firma, {{"Name_pl", QString::fromUtf8(p.name)},
-                     {"INN_pl", QString::fromLatin1(p.inn)},
+                     {"INN_pl", innOf(p.inn)},
+                     {"KPP_pl", QString::fromLatin1(p.kpp)},
                      {"Sch_pl", keyed(b.bik, p.account)},
                      {"NameBank_pl", QString::fromUtf8(b.name)},
                      {"BIK_pl", QString::fromLatin1(b.bik)},
@@ -473,25 +516,34 @@ void addDemoRows(const QString& dir)
         const char* name;
         const char* note;
         const char* inn;
+        const char* kpp;
         const char* account;
         int bank;
     };
     const Recipient recipients[] = {
-        {"ООО \"Техноком\"", "Поставщик оргтехники", "7728456123", "40702810000000003388", 0},
-        {"АО \"Волгаэнергосбыт\"", "Электроэнергия, договор № 118-Э", "6316098765",
+        {"ООО \"Техноком\"", "Поставщик оргтехники", "7728456123", "772801001",
+         "40702810000000003388", 0},
+        {"АО \"Волгаэнергосбыт\"", "Электроэнергия, договор № 118-Э", "6316098765", "631601001",
          "40702810000000000450", 1},
-        {"ИП Смирнов Олег Петрович", "Аренда склада", "631987654321", "40802810000000000912", 1},
-        {"ООО \"Медиа-Сервис\"", "Реклама и полиграфия", "6671234987", "40702810000000007001", 2},
-        {"ГУП \"Городской водоканал\"", "Водоснабжение офиса", "7705001122", "40602810000000000015",
-         0},
-        {"ООО \"Альфа-Трейд\"", "Канцелярские товары", "6658765432", "40702810000000002600", 2},
+        {"ИП Смирнов Олег Петрович", "Аренда склада", "631987654321", "", "40802810000000000912",
+         1},
+        {"ООО \"Медиа-Сервис\"", "Реклама и полиграфия", "6671234987", "667101001",
+         "40702810000000007001", 2},
+        {"ГУП \"Городской водоканал\"", "Водоснабжение офиса", "7705001122", "770501001",
+         "40602810000000000015", 0},
+        {"ООО \"Альфа-Трейд\"", "Канцелярские товары", "6658765432", "665801001",
+         "40702810000000002600", 2},
+        // The single tax payment: КБК 18201061201010000510, status 01 (02 for a tax agent).
+        {"Казначейство России (ФНС России)", "Единый налоговый платеж", "7727406020", "770801001",
+         "03100643000000018500", 3},
     };
     for (const auto& r : recipients) {
         const Bank& b = kBanks[r.bank];
         post(pol, {{"Name_pol", QString::fromUtf8(r.name)},
                    {"Prim", QString::fromUtf8(r.note)},
                    {"Sch_pol", keyed(b.bik, r.account)},
-                   {"INN_pol", QString::fromLatin1(r.inn)},
+                   {"INN_pol", innOf(r.inn)},
+                   {"KPP_pol", QString::fromLatin1(r.kpp)},
                    {"BIK_pol", QString::fromLatin1(b.bik)},
                    {"NameBank_pol", QString::fromUtf8(b.name)},
                    {"SchBank_pol", keyedCorr(b.bik, b.corr)}});
