@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <rules/account_key.h>
+#include <rules/requisites.h>
 #include <store/replacement.h>
 #include <store/schema.h>
 #include <store/table.h>
@@ -33,6 +34,12 @@ QString keyedCorr(const char* bik, const char* account)
     return QString::fromStdString(rules::CheckAccountKey(centre, account));
 }
 
+// The ИНН with its control digits put right.
+QString innOf(const char* inn)
+{
+    return QString::fromStdString(rules::InnWithControl(inn));
+}
+
 struct Bank
 {
     const char* name;
@@ -44,6 +51,10 @@ const Bank kBanks[] = {
     {"ПАО «Банк Северный», г. Москва", "044525101", "30101810000000000101"},
     {"АО «Волжский кредит», г. Самара", "043601207", "30101810000000000207"},
     {"ПАО «Уральский расчётный банк», г. Екатеринбург", "046577314", "30101810000000000314"},
+    // A treasury, as the directory below lists it: its "correspondent" account is the single
+    // treasury account.
+    {"ОТДЕЛЕНИЕ САМАРА БАНКА РОССИИ//УФК по Самарской области, г. Самара", "013601205",
+     "40102810545370000036"},
 };
 
 // The BIK directory of the demo: the banks above as the directory lists them, with a treasury,
@@ -93,18 +104,20 @@ void addRows(const QString& dir)
     {
         const char* name;
         const char* inn;
+        const char* kpp;
         const char* account;
         int bank;
     };
     const Payer payers[] = {
-        {"ООО \"Северный ветер\"", "7701234560", "40702810000000001234", 0},
-        {"ИП Кузнецова Анна Сергеевна", "631204567891", "40802810000000000077", 1},
-        {"АО \"Уралтехснаб\"", "6658123456", "40702810000000004521", 2},
+        {"ООО \"Северный ветер\"", "7701234560", "770101001", "40702810000000001234", 0},
+        {"ИП Кузнецова Анна Сергеевна", "631204567891", "", "40802810000000000077", 1},
+        {"АО \"Уралтехснаб\"", "6658123456", "665801001", "40702810000000004521", 2},
     };
     for (const auto& p : payers) {
         const Bank& b = kBanks[p.bank];
         post(firma, {{"Name_pl", QString::fromUtf8(p.name)},
-                     {"INN_pl", QString::fromLatin1(p.inn)},
+                     {"INN_pl", innOf(p.inn)},
+                     {"KPP_pl", QString::fromLatin1(p.kpp)},
                      {"Sch_pl", keyed(b.bik, p.account)},
                      {"NameBank_pl", QString::fromUtf8(b.name)},
                      {"BIK_pl", QString::fromLatin1(b.bik)},
@@ -120,25 +133,34 @@ void addRows(const QString& dir)
         const char* name;
         const char* note;
         const char* inn;
+        const char* kpp;
         const char* account;
         int bank;
     };
     const Recipient recipients[] = {
-        {"ООО \"Техноком\"", "Поставщик оргтехники", "7728456123", "40702810000000003388", 0},
-        {"АО \"Волгаэнергосбыт\"", "Электроэнергия, договор № 118-Э", "6316098765",
+        {"ООО \"Техноком\"", "Поставщик оргтехники", "7728456123", "772801001",
+         "40702810000000003388", 0},
+        {"АО \"Волгаэнергосбыт\"", "Электроэнергия, договор № 118-Э", "6316098765", "631601001",
          "40702810000000000450", 1},
-        {"ИП Смирнов Олег Петрович", "Аренда склада", "631987654321", "40802810000000000912", 1},
-        {"ООО \"Медиа-Сервис\"", "Реклама и полиграфия", "6671234987", "40702810000000007001", 2},
-        {"ГУП \"Городской водоканал\"", "Водоснабжение офиса", "7705001122", "40602810000000000015",
-         0},
-        {"ООО \"Альфа-Трейд\"", "Канцелярские товары", "6658765432", "40702810000000002600", 2},
+        {"ИП Смирнов Олег Петрович", "Аренда склада", "631987654321", "", "40802810000000000912",
+         1},
+        {"ООО \"Медиа-Сервис\"", "Реклама и полиграфия", "6671234987", "667101001",
+         "40702810000000007001", 2},
+        {"ГУП \"Городской водоканал\"", "Водоснабжение офиса", "7705001122", "770501001",
+         "40602810000000000015", 0},
+        {"ООО \"Альфа-Трейд\"", "Канцелярские товары", "6658765432", "665801001",
+         "40702810000000002600", 2},
+        // The single tax payment: КБК 18201061201010000510, status 01 (02 for a tax agent).
+        {"Казначейство России (ФНС России)", "Единый налоговый платеж", "7727406020", "770801001",
+         "03100643000000018500", 3},
     };
     for (const auto& r : recipients) {
         const Bank& b = kBanks[r.bank];
         post(pol, {{"Name_pol", QString::fromUtf8(r.name)},
                    {"Prim", QString::fromUtf8(r.note)},
                    {"Sch_pol", keyed(b.bik, r.account)},
-                   {"INN_pol", QString::fromLatin1(r.inn)},
+                   {"INN_pol", innOf(r.inn)},
+                   {"KPP_pol", QString::fromLatin1(r.kpp)},
                    {"BIK_pol", QString::fromLatin1(b.bik)},
                    {"NameBank_pol", QString::fromUtf8(b.name)},
                    {"SchBank_pol", keyedCorr(b.bik, b.corr)}});

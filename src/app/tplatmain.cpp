@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <store/errors.h>
+#include <store/schema.h>
 #include <ui/dbcontrols.h>
 #include <ui/errorsink.h>
 #include <ui/guard.h>
@@ -330,7 +331,15 @@ void Tplatmain::FormShow()
 
     bool opened = true;
     try {
-        tableSet_.openAll();
+        // Files of an older layout are brought up first; one that cannot be stops the start.
+        store::upgradeDataFiles(globals_.dataDir);
+    } catch (const store::StoreError& e) {
+        opened = false;
+        context_.dialogs->error(e.message());
+    }
+    try {
+        if (opened)
+            tableSet_.openAll();
     } catch (const std::exception& e) {
         // The fixed message, and which table failed and why beneath it.
         opened = false;

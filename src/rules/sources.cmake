@@ -5,6 +5,7 @@ set(KVITAL_RULES_SOURCES
   cp1251.cpp
   cp866.cpp
   date.cpp
+  requisites.cpp
   fun.cpp
   rounding.cpp
   text.cpp

@@ -88,11 +88,14 @@ const std::array<VisibleColumn, 5> kVisibleColumns{{
 QList<store::GridColumn> gridColumns(const QFontMetrics& metrics)
 {
     constexpr int kPadding = 8; // cell margins and the grid line
-    // The 25 fields every document table has; the fields proper to demands get no column.
+    // The fields every document table has; those proper to one kind get no column.
     QList<store::GridColumn> columns;
     for (const store::FieldDef& f : store::tableDef(store::TableId::Plat).fields) {
-        store::GridColumn column{QString::fromLatin1(f.name), QString::fromLatin1(f.name), -1,
-                                 true};
+        const QString name = QString::fromLatin1(f.name);
+        if (!store::findField(store::tableDef(store::TableId::PlatTreb), name) ||
+            !store::findField(store::tableDef(store::TableId::PlatTrebPor), name))
+            continue;
+        store::GridColumn column{name, name, -1, true};
         for (const VisibleColumn& v : kVisibleColumns) {
             if (column.field.compare(QLatin1String(v.field), Qt::CaseInsensitive) != 0)
                 continue;

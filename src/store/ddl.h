@@ -23,6 +23,8 @@ bool isTextKey(const TableDef& def, const FieldDef& field);
 QByteArray primaryIndexName(const TableDef& def);
 
 QByteArray createTableSql(const TableDef& def);
+/// ALTER TABLE ... ADD COLUMN for a field that a file of an older layout lacks.
+QByteArray addColumnSql(const TableDef& def, const FieldDef& field);
 
 struct IndexSql
 {

@@ -49,6 +49,13 @@ std::vector<FieldDef> documentFields()
     };
 }
 
+// The КПП of both sides, in every document table.
+void addKpp(std::vector<FieldDef>& fields)
+{
+    fields.push_back({"KPP_pl", FT::Text, 9, 1});
+    fields.push_back({"KPP_pol", FT::Text, 9, 1});
+}
+
 std::vector<IndexDef> documentIndexes(const char* const (&names)[5])
 {
     return {{names[0], "N_pp"},
@@ -63,7 +70,18 @@ std::vector<TableDef> makeTables()
     std::vector<TableDef> t;
 
     static const char* const plat[5] = {"pl_n_pp", "pl_data", "pl_name_pol", "pl_s", "pl_sch_pol"};
-    t.push_back({"Plat.db", "Plat", documentFields(), "N", documentIndexes(plat), "pl_data"});
+    auto platFields = documentFields();
+    addKpp(platFields);
+    // The budget fields 101 and 104-110 of a tax payment.
+    platFields.push_back({"Status", FT::Text, 2, 1});
+    platFields.push_back({"KBK", FT::Text, 20, 1});
+    platFields.push_back({"OKTMO", FT::Text, 11, 1});
+    platFields.push_back({"Osn", FT::Text, 2, 1});
+    platFields.push_back({"Period", FT::Text, 10, 1});
+    platFields.push_back({"NumDoc", FT::Text, 15, 1});
+    platFields.push_back({"DateDoc", FT::Text, 10, 1});
+    platFields.push_back({"TypePl", FT::Text, 2, 1});
+    t.push_back({"Plat.db", "Plat", platFields, "N", documentIndexes(plat), "pl_data"});
 
     static const char* const treb[5] = {"i_n_pp", "i_data", "i_name_pol", "i_s", "i_sch_pol"};
     auto trebFields = documentFields();
@@ -71,6 +89,7 @@ std::vector<TableDef> makeTables()
     trebFields.push_back({"Srok", FT::Text, 20});
     trebFields.push_back({"Data_doc", FT::Date});
     trebFields.push_back({"Data_kar", FT::Date});
+    addKpp(trebFields);
     t.push_back({"Plat_treb.db", "Plat_treb", trebFields, "N", documentIndexes(treb), "i_data"});
 
     static const char* const por[5] = {"t_n_pp", "t_data", "t_name_pol", "t_s", "t_sch_pol"};
@@ -79,6 +98,7 @@ std::vector<TableDef> makeTables()
     porFields.push_back({"Data_kar", FT::Date});
     porFields.push_back({"S_op", FT::Text, 20});
     porFields.push_back({"S_opp", FT::Memo});
+    addKpp(porFields);
     t.push_back(
         {"Plat_TrebPor.db", "Plat_TrebPor", porFields, "N", documentIndexes(por), "t_data"});
 
@@ -90,7 +110,8 @@ std::vector<TableDef> makeTables()
                   {"Sch_pl", FT::Text, 20},
                   {"NameBank_pl", FT::Text, 150},
                   {"BIK_pl", FT::Text, 12},
-                  {"SchBank_pl", FT::Text, 20}},
+                  {"SchBank_pl", FT::Text, 20},
+                  {"KPP_pl", FT::Text, 9, 1}},
                  "Kk",
                  {{"name_firma", "Name_pl"}},
                  "name_firma"});
@@ -104,7 +125,8 @@ std::vector<TableDef> makeTables()
                   {"INN_pol", FT::Text, 25},
                   {"BIK_pol", FT::Text, 12},
                   {"NameBank_pol", FT::Text, 150},
-                  {"SchBank_pol", FT::Text, 20}},
+                  {"SchBank_pol", FT::Text, 20},
+                  {"KPP_pol", FT::Text, 9, 1}},
                  "N",
                  {{"pol_name", "Name_pol"}},
                  "pol_name"});
@@ -217,6 +239,12 @@ QByteArray createTableSql(const TableDef& def)
     }
     sql += ")";
     return sql;
+}
+
+QByteArray addColumnSql(const TableDef& def, const FieldDef& field)
+{
+    return "ALTER TABLE " + quoted(def.name) + " ADD COLUMN " + quoted(field.name) + " " +
+           columnType(field);
 }
 
 std::vector<IndexSql> createIndexSql(const TableDef& def)
@@ -359,6 +387,8 @@ void createDataFiles(const QString& dir)
             detail::exec(db, detail::createTableSql(def).constData(), file);
             for (const auto& ix : detail::createIndexSql(def))
                 detail::exec(db, ix.sql.constData(), file);
+            const QByteArray version = "PRAGMA user_version = " + QByteArray::number(kLayoutVersion);
+            detail::exec(db, version.constData(), file);
             detail::exec(db, "COMMIT", file);
         } catch (...) {
             sqlite3_close(db);

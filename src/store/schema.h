@@ -20,7 +20,12 @@ struct FieldDef
     const char* name; ///< as the program writes it, e.g. "N_pp", "NameBank_pol"
     FieldType type;
     int size = 0; ///< characters, for Text
+    int since = 0; ///< the layout version that brought the field; files of an older one lack it
 };
+
+/// The layout version of the table files this program makes and reads, kept in each file's
+/// header (PRAGMA user_version). Files made before versions were kept read 0.
+inline constexpr int kLayoutVersion = 1;
 
 struct IndexDef
 {
@@ -65,5 +70,15 @@ const FieldDef* findField(const TableDef& def, const QString& name);
 /// optional one gets only the optional ones. Used by the kvital-mkdata tool and by tests only; the program
 /// itself never creates a table.
 void createDataFiles(const QString& dir);
+
+/// Brings every table file in `dir` to kLayoutVersion, each in one transaction: the fields of
+/// later versions are added empty, rows and indexes stay as they are. A file already at the
+/// version is not written; a missing file is left to the open to report. A file that cannot be
+/// brought up (write-protected file or folder, full disk, held by another program) or that has
+/// a newer version raises StoreError naming the file and the reason, and stays as it was.
+void upgradeDataFiles(const QString& dir);
+
+/// The layout version recorded in a table file. Raises StoreError.
+int layoutVersion(const QString& path);
 
 } // namespace store

@@ -125,6 +125,7 @@ private slots:
     void startFailureEndsRunningLoop();
     void bankDirectoryIsOptional_data();
     void bankDirectoryIsOptional();
+    void newerFileStopsTheStart();
 };
 
 void WindowTest::bankDirectoryIsOptional_data()
@@ -585,6 +586,32 @@ void WindowTest::startFailureEndsRunningLoop()
     QCOMPARE(QCoreApplication::exec(), 1);
     QVERIFY(!f.window->isVisible());
     QCOMPARE(f.dialogs.texts(), QStringList{kNotOpened});
+}
+
+void WindowTest::newerFileStopsTheStart()
+{
+    Fixture f;
+    const QString path = QDir(f.dir.path()).filePath("Pol.db");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    file.seek(60); // the layout version in the file's header, big-endian
+    file.write(QByteArray("\0\0\0\x09", 4));
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    auto& w = f.start();
+    QVERIFY(w.endRequested());
+    QCOMPARE(f.dialogs.shown.size(), 1);
+    QCOMPARE(f.dialogs.shown.first().kind, Shown::Error);
+    const QString text = f.dialogs.shown.first().text;
+    QVERIFY2(text.contains(QDir::toNativeSeparators(path)) && text.contains("более новой версией"),
+             qPrintable(text));
+    QVERIFY(!w.context().tables.Firma->isOpen());
+    QTRY_VERIFY(!w.isVisible());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 QTEST_MAIN(WindowTest)

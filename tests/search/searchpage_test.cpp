@@ -384,7 +384,7 @@ void SearchPageTest::gridFollowsDocKind()
     QCOMPARE(titles, (QStringList{"№ пп", "Дата", "Сумма", "Имя получателя", "Счет получателя"}));
     QCOMPARE(widths[0], 52);
     QCOMPARE(widths[3], 262);
-    QCOMPARE(grid()->model()->columnCount(), 25);
+    QCOMPARE(grid()->model()->columnCount(), 27); // the fields the three kinds share
     QCOMPARE(grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 

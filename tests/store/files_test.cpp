@@ -11,6 +11,9 @@
 #include <functional>
 #include <sqlite3.h>
 #include <store/collation.h>
+#include <store/ddl.h>
+#include <sys/file.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -393,6 +396,203 @@ TEST(Files, mkdataMakesTheSixTablesAndDemoDirectories)
     again.waitForFinished();
     EXPECT_NE(again.exitCode(), 0);
     EXPECT_TRUE(QString::fromLocal8Bit(again.readAllStandardError()).contains("уже существует"));
+    for (const auto& def : allTables())
+        EXPECT_EQ(layoutVersion(QDir(dir).filePath(QLatin1String(def.file))), kLayoutVersion);
+}
+
+// --- files of the older layout -----------------------------------------------------------------
+
+// The six tables as the first layout declared them: the fields of later versions left out, no
+// version in the header.
+void makeOldLayout(const QString& dir)
+{
+    for (TableDef def : allTables()) {
+        std::erase_if(def.fields, [](const FieldDef& f) { return f.since > 0; });
+        QByteArray sql = detail::createTableSql(def) + ";";
+        for (const auto& ix : detail::createIndexSql(def))
+            sql += ix.sql + ";";
+        rawExec(QDir(dir).filePath(QLatin1String(def.file)), sql.constData());
+    }
+    const QString plat = QDir(dir).filePath("Plat.db");
+    rawExec(plat, "INSERT INTO Plat (N_pp, Data, S, Name_pol, INN_pol, Naz) VALUES "
+                  "(3, '2025-12-01', '100-00', 'Бета', '7707083893', 'за декабрь'),"
+                  "(1, '2025-11-02', '25-50', 'Альфа', '7727406020', 'аренда'),"
+                  "(2, NULL, '7', 'Гамма', '', '')");
+    rawExec(QDir(dir).filePath("Pol.db"),
+            "INSERT INTO Pol (Name_pol, INN_pol) VALUES ('Альфа', '7727406020')");
+}
+
+// Everything a file holds, to tell whether it was written.
+QMap<QString, QByteArray> contents(const QString& dir)
+{
+    QMap<QString, QByteArray> out;
+    for (const auto& def : allTables()) {
+        QFile f(QDir(dir).filePath(QLatin1String(def.file)));
+        f.open(QIODevice::ReadOnly);
+        out.insert(QLatin1String(def.file), f.readAll());
+    }
+    return out;
+}
+
+// Rows of a query on a bare connection, each row's columns joined by '|'.
+QStringList rowsOf(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    QStringList rows;
+    while (s && sqlite3_step(s) == SQLITE_ROW) {
+        QStringList cols;
+        for (int i = 0; i < sqlite3_column_count(s); ++i)
+            cols << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
+        rows << cols.join(u'|');
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return rows;
+}
+
+TEST(Upgrade, olderFilesKeepRowsAndIndexesAndAreStampedOnce)
+{
+    QTemporaryDir old;
+    makeOldLayout(old.path());
+    const char* const indexSql = "SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                                 "ORDER BY name";
+    QMap<QString, QStringList> indexesBefore;
+    for (const auto& def : allTables()) {
+        const QString path = old.filePath(QLatin1String(def.file));
+        EXPECT_EQ(layoutVersion(path), 0);
+        indexesBefore.insert(path, rowsOf(path, indexSql));
+    }
+    const QStringList rowsBefore = rowsOf(old.filePath("Plat.db"), "SELECT * FROM Plat ORDER BY N");
+
+    upgradeDataFiles(old.path());
+
+    DataDir fresh;
+    const char* const columnsSql = "SELECT name, type FROM pragma_table_info((SELECT name FROM "
+                                   "sqlite_master WHERE type = 'table' AND name <> "
+                                   "'sqlite_sequence'))";
+    for (std::size_t i = 0; i < allTables().size(); ++i) {
+        const TableDef& def = allTables()[i];
+        const QString path = old.filePath(QLatin1String(def.file));
+        EXPECT_EQ(layoutVersion(path), kLayoutVersion) << def.file;
+        EXPECT_EQ(rowsOf(path, indexSql), indexesBefore.value(path)) << def.file;
+        // The same fields, in the same order and of the same types, as a file made now.
+        EXPECT_EQ(rowsOf(path, columnsSql), rowsOf(fresh.file(TableId(i)), columnsSql))
+            << def.file;
+        EXPECT_EQ(integrityOf(path), "ok") << def.file;
+    }
+    // Each old row whole, the new fields empty after it.
+    QStringList rowsAfter = rowsOf(old.filePath("Plat.db"), "SELECT * FROM Plat ORDER BY N");
+    ASSERT_EQ(rowsAfter.size(), rowsBefore.size());
+    for (qsizetype i = 0; i < rowsAfter.size(); ++i)
+        EXPECT_EQ(rowsAfter[i], rowsBefore[i] + QString(10, u'|'));
+
+    Table plat(TableId::Plat);
+    plat.setDirectory(old.path());
+    plat.open();
+    plat.setIndex("pl_n_pp");
+    EXPECT_EQ(walk(plat, "Name_pol"), QStringList({"Альфа", "Гамма", "Бета"}));
+    plat.first();
+    plat.edit();
+    plat.setText("KBK", "18201061201010000510");
+    plat.post();
+    plat.close();
+
+    // A second start finds nothing to do and writes nothing.
+    const auto before = contents(old.path());
+    upgradeDataFiles(old.path());
+    EXPECT_EQ(contents(old.path()), before);
+}
+
+// A file that cannot be brought up stops with the file and the reason named, and stays as it was.
+struct RefusedCase
+{
+    const char* name;
+    std::function<void(const QString& dir)> prepare; ///< run as the user of the scenario
+    const char* reason;
+};
+
+TEST(Upgrade, refusedFilesAreNamedAndLeftAsTheyWere)
+{
+    const RefusedCase cases[] = {
+        {"readOnlyFile",
+         [](const QString& dir) {
+             QFile::setPermissions(QDir(dir).filePath("Plat.db"), QFile::ReadOwner |
+                                                                     QFile::ReadGroup |
+                                                                     QFile::ReadOther);
+         },
+         "Файл доступен только для чтения."},
+        {"readOnlyFolder",
+         [](const QString& dir) {
+             QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                            QFile::ExeOther);
+         },
+         "доступна только для чтения."},
+        {"newerVersion",
+         [](const QString& dir) { rawExec(QDir(dir).filePath("Plat.db"), "PRAGMA user_version = 7"); },
+         "создан более новой версией программы (формат 7"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir tmp;
+        makeOldLayout(tmp.path());
+        QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadOther | QFile::WriteOther |
+                                              QFile::ExeOther);
+        for (const auto& def : allTables())
+            QFile::setPermissions(tmp.filePath(QLatin1String(def.file)),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                      QFile::WriteOther);
+        // Plat.db comes first: nothing is written.
+        c.prepare(tmp.path());
+        const auto before = contents(tmp.path());
+        auto scenario = [&]() -> QString {
+            try {
+                upgradeDataFiles(tmp.path());
+                return "upgraded";
+            } catch (const StoreError& e) {
+                const QString shown = QDir::toNativeSeparators(tmp.filePath("Plat.db"));
+                if (!e.message().contains(shown) || !e.message().contains(c.reason))
+                    return e.message();
+                return {};
+            }
+        };
+        // The superuser writes any file: run the scenario as nobody.
+        const QString got = ::geteuid() != 0 ? scenario() : inChild([&] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                return QStringLiteral("cannot drop privileges");
+            return scenario();
+        });
+        EXPECT_EQ(got, "") << c.name;
+        const auto after = contents(tmp.path());
+        for (const char* file : {"Plat.db", "Plat_treb.db", "Plat_TrebPor.db"})
+            EXPECT_EQ(after.value(file), before.value(file)) << c.name << " " << file;
+        QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+TEST(Upgrade, fileHeldByAnotherCopyIsRefused)
+{
+    QTemporaryDir tmp;
+    makeOldLayout(tmp.path());
+    const QString path = tmp.filePath("Pol.db");
+    const auto before = contents(tmp.path());
+    // Another copy of the program holds its tables shared while it runs.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+    try {
+        upgradeDataFiles(tmp.path());
+        ADD_FAILURE() << "upgraded";
+    } catch (const StoreError& e) {
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(path)));
+        EXPECT_TRUE(e.message().contains("занята другой программой")) << e.message().toStdString();
+    }
+    ::close(fd);
+    EXPECT_EQ(contents(tmp.path()).value("Pol.db"), before.value("Pol.db"));
+    upgradeDataFiles(tmp.path());
+    EXPECT_EQ(layoutVersion(path), kLayoutVersion);
 }
 
 } // namespace
+

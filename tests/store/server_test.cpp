@@ -195,11 +195,11 @@ TEST(Server, mkdataCreatesTheTablesOnceAndCopiesEveryRow)
         plat.post();
     }
     ASSERT_EQ(runTool({"--copy", dir.path(), "--pg", conninfo}, &err), 0) << err.toStdString();
-    EXPECT_TRUE(err.contains("Pol: 6")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Pol: 7")) << err.toStdString();
 
     auto& c = schema.admin();
     EXPECT_EQ(serverCount(c, "Firma"), 3);
-    EXPECT_EQ(serverCount(c, "Pol"), 6);
+    EXPECT_EQ(serverCount(c, "Pol"), 7);
     EXPECT_EQ(serverCount(c, "Nazn"), 6);
     detail::pg::Result r = c.exec("SELECT \"N\", \"N_pp\", \"Data\", \"Name_pol\", \"S\", \"Naz\" "
                                   "FROM \"Plat\" ORDER BY \"N\"");
