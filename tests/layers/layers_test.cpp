@@ -34,9 +34,10 @@ const Graph kMayUse = {
     {"docs", {"ui", "session", "store", "rules"}},
     {"dirs", {"ui", "session", "store", "rules", "banks"}},
     {"search", {"ui", "session", "store"}},
+    {"exchangeui", {"exchange", "ui", "session", "store", "rules"}},
     {"app",
      {"docs", "dirs", "search", "print", "export", "ui", "session", "store", "banks", "exchange",
-      "import", "rules"}},
+      "exchangeui", "import", "rules"}},
 };
 
 // The layer a path under `src` lies in, or "" outside src.
