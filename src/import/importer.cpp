@@ -375,8 +375,10 @@ QString reportText(const ImportResult& result)
             lines << QStringLiteral("%1: в папке таблиц Paradox нет, пропущена.").arg(t.file);
             continue;
         }
-        if (t.read == 0 && !t.stored)
+        if (t.read == 0 && !t.stored) {
+            lines << QStringLiteral("%1: не перенесена.").arg(t.file); // the import ended first
             continue;
+        }
         lines << QStringLiteral("%1: прочитано %2, записано %3, пропущено %4%5.")
                      .arg(t.file)
                      .arg(t.read)
