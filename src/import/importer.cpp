@@ -123,26 +123,25 @@ QString matchFields(Job& job)
 }
 
 /// A Paradox value as our field `f` keeps it; nothing, with the reason, when it does not fit.
-std::optional<QVariant> convert(const QVariant& v, const store::FieldDef& f, QString* why)
+std::optional<QVariant> convert(QVariant&& v, const store::FieldDef& f, QString* why)
 {
     if (!v.isValid())
         return QVariant();
-    const QString name = QLatin1String(f.name);
     switch (f.type) {
     case FieldType::Date:
         if (!v.toDate().isValid()) {
-            *why = QStringLiteral("дата в поле %1 вне допустимых пределов").arg(name);
+            *why = QStringLiteral("дата в поле %1 вне допустимых пределов")
+                       .arg(QLatin1String(f.name));
             return std::nullopt;
         }
-        return v;
+        return std::move(v);
     case FieldType::AutoInc:
     case FieldType::Integer: {
-        bool ok = true;
-        double d = v.typeId() == QMetaType::Double ? v.toDouble() : double(v.toLongLong());
-        if (d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0)
-            ok = false;
-        if (!ok || (f.type == FieldType::AutoInc && d < 1)) {
-            *why = QStringLiteral("число %1 в поле %2 не подходит").arg(v.toString(), name);
+        const double d = v.typeId() == QMetaType::Double ? v.toDouble() : double(v.toLongLong());
+        if (d != std::floor(d) || d < (f.type == FieldType::AutoInc ? 1.0 : -2147483648.0) ||
+            d > 2147483647.0) {
+            *why = QStringLiteral("число %1 в поле %2 не подходит")
+                       .arg(v.toString(), QLatin1String(f.name));
             return std::nullopt;
         }
         return QVariant(qlonglong(d));
@@ -152,6 +151,8 @@ std::optional<QVariant> convert(const QVariant& v, const store::FieldDef& f, QSt
         break;
     }
     const bool amount = isAmountField(f.name);
+    if (v.typeId() == QMetaType::QString && !amount)
+        return std::move(v); // the common case: a text as it was read
     QString text;
     if (v.typeId() == QMetaType::Double)
         text = amount ? QString::number(v.toDouble(), 'f', 2)
@@ -211,7 +212,8 @@ void copyRows(Job& job, const ImportOptions& options)
         bool fits = true;
         for (std::size_t i = 0; i < in.size() && fits; ++i) {
             const int t = job.target[i];
-            std::optional<QVariant> v = convert(in[i], job.def->fields[std::size_t(t)], &why);
+            std::optional<QVariant> v =
+                convert(std::move(in[i]), job.def->fields[std::size_t(t)], &why);
             if (!v)
                 fits = false;
             else
@@ -373,8 +375,10 @@ QString reportText(const ImportResult& result)
             lines << QStringLiteral("%1: в папке таблиц Paradox нет, пропущена.").arg(t.file);
             continue;
         }
-        if (t.read == 0 && !t.stored)
+        if (t.read == 0 && !t.stored) {
+            lines << QStringLiteral("%1: не перенесена.").arg(t.file); // the import ended first
             continue;
+        }
         lines << QStringLiteral("%1: прочитано %2, записано %3, пропущено %4%5.")
                      .arg(t.file)
                      .arg(t.read)
