@@ -75,8 +75,7 @@ TEST_P(RoundTrip, EveryFieldComesBack)
     docs[1].fields["Vid"] = "почтой";
     if (encoding == Encoding::Dos)
         for (auto& d : docs)
-            for (const char* f : {"NameBank_pl", "NameBank_pol"})
-                d.fields[f].replace("«", "\"").replace("»", "\"");
+            d = exchangetest::dosSafe(d);
     from.add(docs);
 
     auto source = from.open(kind);
@@ -189,8 +188,7 @@ TEST_P(Checks, NameTheField)
                                   validDocument(c.kind, 2, "06.12.2026", "200.00")};
     if (c.encoding == Encoding::Dos)
         for (auto& d : docs)
-            for (const char* f : {"NameBank_pl", "NameBank_pol"})
-                d.fields[f].replace("«", "\"").replace("»", "\"");
+            d = exchangetest::dosSafe(d);
     c.spoil(docs[1]);
     const auto faults = exchange::checkDocuments(docs, c.encoding);
     ASSERT_EQ(faults.size(), 1u);
@@ -301,9 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Reading, DosFileAsItsHeaderSays)
 {
-    Document d = validDocument(7, 4, "05.12.2026", "5.00");
-    d.fields["NameBank_pl"] = d.fields["NameBank_pol"] = "Банк, г. Пермь";
-    const QByteArray bytes = fileOf({d}, Encoding::Dos);
+    const QByteArray bytes =
+        fileOf({exchangetest::dosSafe(validDocument(7, 4, "05.12.2026", "5.00"))}, Encoding::Dos);
     const auto file = exchange::readFile(bytes);
     EXPECT_EQ(file.encoding, Encoding::Dos);
     ASSERT_EQ(file.sections.size(), 1u);

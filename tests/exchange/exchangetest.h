@@ -66,6 +66,14 @@ inline exchange::Document validDocument(int kind, int number, const QString& dat
     return d;
 }
 
+/// The document with its bank names in quotes that code page 866 has.
+inline exchange::Document dosSafe(exchange::Document d)
+{
+    for (const char* f : {"NameBank_pl", "NameBank_pol"})
+        d.fields[f].replace("«", "\"").replace("»", "\"");
+    return d;
+}
+
 /// A temporary directory with the six empty tables.
 struct DataDir
 {
