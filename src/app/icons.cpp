@@ -68,6 +68,19 @@ void magnifier(QPainter& p, const QPointF& c, qreal r)
     p.drawEllipse(c, r, r);
 }
 
+// A sheet with a badge holding an arrow: up and out, or down and in.
+void arrowBadge(QPainter& p, const QColor& color, bool up)
+{
+    sheet(p, {4, 3, 18, 25});
+    const QPointF c(23, 22);
+    badge(p, color, c, 7);
+    const qreal d = up ? -1 : 1;
+    p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(c.x(), c.y() - 4 * d), QPointF(c.x(), c.y() + 4 * d));
+    p.drawLine(QPointF(c.x() - 3, c.y() + 1 * d), QPointF(c.x(), c.y() + 4 * d));
+    p.drawLine(QPointF(c.x() + 3, c.y() + 1 * d), QPointF(c.x(), c.y() + 4 * d));
+}
+
 void ruble(QPainter& p, const QRectF& box, const QColor& color, qreal width)
 {
     // The ruble sign: a stem with a bowl, crossed below the bowl.
@@ -174,6 +187,8 @@ const std::map<QString, Draw>& drawings()
              for (int j = 0; j < 3; ++j)
                  p.drawLine(QPointF(4, 15 + j * 4), QPointF(28, 15 + j * 4));
          }},
+        {"upload", [](QPainter& p) { arrowBadge(p, kBlue, true); }},
+        {"load", [](QPainter& p) { arrowBadge(p, kGreen, false); }},
         {"preview",
          [](QPainter& p) {
              sheet(p, {4, 2, 18, 25});

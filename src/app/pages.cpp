@@ -6,6 +6,7 @@
 #include <dirs/directoriespage.h>
 #include <dirs/payerspage.h>
 #include <docs/docpage.h>
+#include <exchangeui/commands.h>
 #include <export/exportcommand.h>
 #include <optional>
 #include <print/printdispatch.h>
@@ -71,6 +72,7 @@ struct Pages::Impl
     std::unique_ptr<print::PrintDispatch> printing;
     std::unique_ptr<exporting::ExportCommand> exporting;
     std::unique_ptr<dirs::BankLoad> bankLoad;
+    std::unique_ptr<exchangeui::ExchangeCommands> exchanging;
 };
 
 Pages::Pages(ui::AppContext& context, QWidget* window, QStackedWidget* panel,
@@ -93,6 +95,7 @@ Pages::Pages(ui::AppContext& context, QWidget* window, QStackedWidget* panel,
                       : std::make_unique<print::PrintDispatch>(context, window);
     d->exporting = std::make_unique<exporting::ExportCommand>(context, window);
     d->bankLoad = std::make_unique<dirs::BankLoad>(context, window);
+    d->exchanging = std::make_unique<exchangeui::ExchangeCommands>(context, window);
     d->panel = panel;
     for (auto* page : {d->p1.first, d->p6.first, d->p7.first, d->p2.first, d->p3.first})
         panel->addWidget(page);
@@ -200,6 +203,21 @@ void Pages::loadBanks()
 bool Pages::banksAvailable() const
 {
     return d->bankLoad->available();
+}
+
+void Pages::uploadToBank(int pageMode)
+{
+    d->exchanging->uploadExecute(pageMode);
+}
+
+void Pages::loadFromFile(int pageMode)
+{
+    d->exchanging->loadExecute(pageMode);
+}
+
+bool Pages::exchanges(int pageMode)
+{
+    return exchangeui::ExchangeCommands::carries(pageMode);
 }
 
 ui::Picker* Pages::picker() const

@@ -42,6 +42,11 @@ public:
     void print(int pageMode);
     void preview(int pageMode);
     void exportTable(int pageMode);
+    /// The bank exchange file: out ("Выгрузить в банк...") and in ("Загрузить из файла...").
+    void uploadToBank(int pageMode);
+    void loadFromFile(int pageMode);
+    /// Whether the page of `pageMode` has those two commands.
+    static bool exchanges(int pageMode);
 
     /// "Загрузить справочник БИК...", and whether there is a directory to load into.
     void loadBanks();

@@ -77,6 +77,10 @@ const ActionDef kActions[] = {
      "document-open", "", &Tplatmain::bikloadExecute},
     {"importParadox", "Импорт таблиц Paradox...", "Перенос записей из таблиц Paradox", "",
      "document-import", "", &Tplatmain::importParadoxExecute},
+    {"upload", "Выгрузить в банк...", "Выгрузка документов в файл для банка  Ctrl+B", "Ctrl+B",
+     "document-send", "upload", &Tplatmain::uploadExecute},
+    {"load", "Загрузить из файла...", "Загрузка документов из файла обмена с банком  Ctrl+L",
+     "Ctrl+L", "document-import", "load", &Tplatmain::loadExecute},
     {"prev", "Просмотр", "Предварительный просмотр документа", "", "document-print-preview",
      "preview", &Tplatmain::prevExecute},
     {"print", "Печать...", "Печать Ctrl+P", "Ctrl+P", "document-print", "print",
@@ -115,6 +119,8 @@ Tplatmain::Tplatmain(const Seams& seams, QWidget* parent)
         ownClock_ = std::make_unique<ui::SystemClock>();
     if (!seams.launcher)
         ownLauncher_ = std::make_unique<ui::DesktopLauncher>();
+    if (!seams.files)
+        ownFiles_ = std::make_unique<ui::ToolkitFileDialogs>();
     context_.globals = &globals_;
     context_.dialogs = seams.dialogs ? seams.dialogs : ownDialogs_.get();
     context_.clock = seams.clock ? seams.clock : ownClock_.get();
@@ -126,6 +132,7 @@ Tplatmain::Tplatmain(const Seams& seams, QWidget* parent)
         ownReports_ = std::make_unique<ui::TextReportViewer>();
     folders_ = seams.folders ? seams.folders : ownFolders_.get();
     reports_ = seams.reports ? seams.reports : ownReports_.get();
+    context_.files = seams.files ? seams.files : ownFiles_.get();
     ui::setErrorDialogs(context_.dialogs);
 
     context_.tables = tableSet_.tables();
@@ -194,6 +201,8 @@ void Tplatmain::makeMenus()
     file->addAction(action("konEx"));
     file->addAction(action("bikload"));
     file->addAction(action("importParadox"));
+    file->addAction(action("upload"));
+    file->addAction(action("load"));
     file->addSeparator();
     file->addAction(action("prev"));
     file->addAction(action("print"));
@@ -222,7 +231,7 @@ void Tplatmain::makeToolBars()
     for (const char* name : {"neww", "dubl", "red", "sav", "bak", "dell"})
         toolBar1_->addAction(action(QLatin1String(name)));
     toolBar1_->addSeparator();
-    for (const char* name : {"konEx", "prev", "print"})
+    for (const char* name : {"konEx", "upload", "load", "prev", "print"})
         toolBar1_->addAction(action(QLatin1String(name)));
     addToolBar(Qt::TopToolBarArea, toolBar1_);
 
@@ -471,6 +480,9 @@ void Tplatmain::setDocumentActions(const QStringList& enabled)
     // The BIK directory is loaded from the directory pages, when the data directory has it.
     action("bikload")->setEnabled((globals_.pageMode == 2 || globals_.pageMode == 3) &&
                                   pages_->banksAvailable());
+    // The bank file only on the pages whose kind it carries.
+    for (const char* name : {"upload", "load"})
+        action(QLatin1String(name))->setEnabled(Pages::exchanges(globals_.pageMode));
 }
 
 void Tplatmain::showDocumentPage(int kind, const char* index)
@@ -630,6 +642,18 @@ void Tplatmain::reenterPage()
         plattExecute();
         break;
     }
+}
+
+void Tplatmain::uploadExecute()
+{
+    ui::flushFocusedControl();
+    pages_->uploadToBank(globals_.pageMode);
+}
+
+void Tplatmain::loadExecute()
+{
+    ui::flushFocusedControl();
+    pages_->loadFromFile(globals_.pageMode);
 }
 
 void Tplatmain::prevExecute()

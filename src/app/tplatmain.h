@@ -33,6 +33,7 @@ struct WindowSeams
     ui::Clock* clock = nullptr;
     ui::Launcher* launcher = nullptr;
     ui::Picker* picker = nullptr;
+    ui::FileDialogs* files = nullptr;
     print::PrintSurface* printSurface = nullptr;
     ui::FolderChooser* folders = nullptr;
     ui::ReportViewer* reports = nullptr;
@@ -86,6 +87,8 @@ public:
     /// "Загрузить справочник БИК...", on the payers and directories pages.
     void bikloadExecute();
     void importParadoxExecute(); ///< "Импорт таблиц Paradox..."
+    void uploadExecute(); ///< "Выгрузить в банк..."
+    void loadExecute();   ///< "Загрузить из файла..."
     void prevExecute();
     void printExecute();
 
@@ -138,6 +141,7 @@ private:
     std::unique_ptr<ui::ReportViewer> ownReports_;
     ui::FolderChooser* folders_ = nullptr;
     ui::ReportViewer* reports_ = nullptr;
+    std::unique_ptr<ui::FileDialogs> ownFiles_;
     ui::TableSet tableSet_;
     QString dataDirOverride_;
 

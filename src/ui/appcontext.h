@@ -51,6 +51,7 @@ struct AppContext
     Clock* clock = nullptr;
     Launcher* launcher = nullptr;
     Picker* picker = nullptr;
+    FileDialogs* files = nullptr;
 };
 
 } // namespace ui

@@ -172,4 +172,16 @@ void TextReportViewer::showReport(const QString& title, const QString& text, QWi
     window.exec();
 }
 
+QString ToolkitFileDialogs::saveFile(const QString& title, const QString& suggested,
+                                     const QString& filter, QWidget* parent)
+{
+    return QFileDialog::getSaveFileName(parent, title, suggested, filter);
+}
+
+QString ToolkitFileDialogs::openFile(const QString& title, const QString& directory,
+                                     const QString& filter, QWidget* parent)
+{
+    return QFileDialog::getOpenFileName(parent, title, directory, filter);
+}
+
 } // namespace ui

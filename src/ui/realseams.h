@@ -23,6 +23,16 @@ private:
     QPointer<QWidget> parent_;
 };
 
+/// The toolkit's file dialogs; the save dialog asks before an existing file is replaced.
+class ToolkitFileDialogs : public FileDialogs
+{
+public:
+    QString saveFile(const QString& title, const QString& suggested, const QString& filter,
+                     QWidget* parent) override;
+    QString openFile(const QString& title, const QString& directory, const QString& filter,
+                     QWidget* parent) override;
+};
+
 /// The system date.
 class SystemClock : public Clock
 {

@@ -62,6 +62,20 @@ public:
     virtual void showReport(const QString& title, const QString& text, QWidget* parent) = 0;
 };
 
+/// Asks for a file to write or to read. The real one uses the toolkit's file dialogs.
+class FileDialogs
+{
+public:
+    virtual ~FileDialogs() = default;
+    /// The file to write, "" when the user cancelled. `suggested` is the path offered. An
+    /// existing file comes back only once the user agreed to replace it.
+    virtual QString saveFile(const QString& title, const QString& suggested, const QString& filter,
+                             QWidget* parent) = 0;
+    /// An existing file to read, "" when the user cancelled.
+    virtual QString openFile(const QString& title, const QString& directory, const QString& filter,
+                             QWidget* parent) = 0;
+};
+
 /// The directory group a document pick button fills.
 enum class PickGroup
 {

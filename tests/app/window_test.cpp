@@ -31,6 +31,7 @@
 #include <store/schema.h>
 #include <store/table.h>
 #include <testsupport.h>
+#include <windowfixture.h>
 
 using store::State;
 using testsupport::Shown;
@@ -43,10 +44,9 @@ const QStringList kTen = {"neww", "dubl",   "red",   "sav",  "bak",
 const QStringList kStartOrder = {"Firma.db", "Nazn.db",      "Pol.db",
                                  "Plat.db",  "Plat_treb.db", "Plat_TrebPor.db"};
 
-/// A data directory, the doubles and a main window over them.
-struct Fixture
+/// The window fixture with the checks these tests share.
+struct Fixture : testsupport::WindowFixture
 {
-    Fixture() { store::createDataFiles(dir.path()); }
 
     void addOrder(int number, const QString& date)
     {
@@ -60,22 +60,6 @@ struct Fixture
         t.close();
     }
 
-    app::Tplatmain& start()
-    {
-        app::WindowSeams seams;
-        seams.dialogs = &dialogs;
-        seams.clock = &clock;
-        seams.launcher = &launcher;
-        seams.picker = &picker;
-        seams.dataDir = dir.path();
-        window = std::make_unique<app::Tplatmain>(seams);
-        window->show();
-        window->activateWindow();
-        if (!window->endRequested())
-            QTest::qWaitForWindowActive(window.get());
-        return *window;
-    }
-
     QStringList enabledOfTen() const
     {
         QStringList on;
@@ -87,12 +71,6 @@ struct Fixture
 
     QString pageShown() const { return window->panel()->currentWidget()->objectName(); }
 
-    QTemporaryDir dir;
-    testsupport::ScriptedDialogs dialogs;
-    testsupport::FixedClock clock;
-    testsupport::RecordingLauncher launcher;
-    testsupport::ScriptedPicker picker;
-    std::unique_ptr<app::Tplatmain> window;
 };
 
 QStringList allBut(QStringList names, const QStringList& left)
@@ -435,10 +413,11 @@ void WindowTest::frame()
     };
     QCOMPARE(
         captions(w.findChild<QToolBar*>("ToolBar1")->actions()),
-        (QStringList{"neww", "dubl", "red", "sav", "bak", "dell", "|", "konEx", "prev", "print"}));
+        (QStringList{"neww", "dubl", "red", "sav", "bak", "dell", "|", "konEx", "upload", "load",
+                     "prev", "print"}));
     QCOMPARE(captions(w.findChild<QMenu*>("MenuFile")->actions()),
              (QStringList{"neww", "dubl", "red", "sav", "bak", "dell", "|", "delall", "konEx",
-                          "bikload", "importParadox", "|", "prev", "print", "|", "N12"}));
+                          "bikload", "importParadox", "upload", "load", "|", "prev", "print", "|", "N12"}));
     QCOMPARE(captions(w.findChild<QMenu*>("MenuDocument")->actions()),
              (QStringList{"platt", "PlatTreb", "ItemTrebPor"}));
 

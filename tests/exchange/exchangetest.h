@@ -3,76 +3,16 @@
 // and reading a table back as documents.
 
 #include <QTemporaryDir>
-#include <exchange/format.h>
+#include <exchangedocs.h>
 #include <gtestapp.h>
 #include <memory>
-#include <rules/account_key.h>
 #include <store/dockinds.h>
 #include <store/schema.h>
 #include <store/table.h>
 
 namespace exchangetest {
 
-inline QString keyed(const char* bik, const char* account)
-{
-    return QString::fromStdString(rules::CheckAccountKey(bik, account));
-}
-
-inline QString keyedCorr(const char* bik, const char* account)
-{
-    std::string centre(bik);
-    centre.replace(6, 3, "000");
-    return QString::fromStdString(rules::CheckAccountKey(centre, account));
-}
-
-inline const QString kPayerAccount = keyed("044525101", "40702810000000001234");
-
-/// A document of `kind` that passes every check; `number`, `date` and `amount` vary it.
-inline exchange::Document validDocument(int kind, int number, const QString& date,
-                                        const QString& amount)
-{
-    exchange::Document d;
-    d.kind = kind;
-    auto& f = d.fields;
-    f["N_pp"] = QString::number(number);
-    f["Data"] = date;
-    f["S"] = amount;
-    f["Vid"] = "электронно";
-    f["INN_pl"] = "7707083893";
-    f["Name_pl"] = "ООО \"Северный ветер\"";
-    f["Sch_pl"] = kPayerAccount;
-    f["NameBank_pl"] = "ПАО «Банк Северный», г. Москва";
-    f["BIK_pl"] = "044525101";
-    f["SchBank_pl"] = keyedCorr("044525101", "30101810000000000101");
-    f["INN_pol"] = "7704123450";
-    f["Name_pol"] = "АО \"Волгаэнергосбыт\"";
-    f["Sch_pol"] = keyed("043601207", "40702810000000000450");
-    f["NameBank_pol"] = "АО «Волжский кредит», г. Самара";
-    f["BIK_pol"] = "043601207";
-    f["SchBank_pol"] = keyedCorr("043601207", "30101810000000000207");
-    f["Vid_op"] = kind == 1 ? "01" : "02";
-    f["Naz_pl"] = "1";
-    f["Ocher"] = "5";
-    f["Naz"] = "Оплата электроэнергии по договору № 118-Э. В т.ч. НДС 20%";
-    if (kind == 1) {
-        f["Kod"] = "0";
-        f["Sp_pl"] = "";
-    } else {
-        f["Uslovie"] = "1\nс акцептом";
-        f["Srok"] = "5";
-        f["Data_doc"] = "18.12.2026";
-        f["Sp_pl"] = "30.12.2026";
-    }
-    return d;
-}
-
-/// The document with its bank names in quotes that code page 866 has.
-inline exchange::Document dosSafe(exchange::Document d)
-{
-    for (const char* f : {"NameBank_pl", "NameBank_pol"})
-        d.fields[f].replace("«", "\"").replace("»", "\"");
-    return d;
-}
+using namespace testsupport::exchangedocs;
 
 /// A temporary directory with the six empty tables.
 struct DataDir
@@ -87,17 +27,9 @@ struct DataDir
         return t;
     }
 
-    /// Stores the documents' fields, those the table has, as they are.
     void add(const std::vector<exchange::Document>& docs) const
     {
-        for (const auto& d : docs) {
-            auto t = open(d.kind);
-            t->insert();
-            for (auto it = d.fields.begin(); it != d.fields.end(); ++it)
-                if (t->hasField(it.key()))
-                    t->setText(it.key(), it.value());
-            t->post();
-        }
+        storeDocuments(dir.path(), docs);
     }
 
     QTemporaryDir dir;

@@ -92,6 +92,34 @@ public:
     }
 };
 
+/// Answers the file dialogs from a script ("" = cancelled) and records what each offered.
+class ScriptedFiles : public ui::FileDialogs
+{
+public:
+    std::deque<QString> answers;
+    QStringList offered; ///< the suggested path or folder of each dialog, in order
+
+    QString saveFile(const QString&, const QString& suggested, const QString&, QWidget*) override
+    {
+        offered << suggested;
+        return next();
+    }
+    QString openFile(const QString&, const QString& directory, const QString&, QWidget*) override
+    {
+        offered << directory;
+        return next();
+    }
+
+private:
+    QString next()
+    {
+        if (answers.empty()) return {};
+        QString a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
 /// A temporary data directory with the six empty tables, as the main window makes them (closed
 /// until openAll()), with data sources, the print query and an AppContext over test doubles.
 class TestData
@@ -108,6 +136,7 @@ public:
         context.clock = &clock;
         context.launcher = &launcher;
         context.picker = &picker;
+        context.files = &files;
         // Errors that the bound controls report go to the scripted boxes, never a real one.
         ui::setErrorDialogs(&dialogs);
     }
@@ -123,6 +152,7 @@ public:
     FixedClock clock;
     RecordingLauncher launcher;
     ScriptedPicker picker;
+    ScriptedFiles files;
     ui::TableSet tableSet;
     store::Query* const query = tableSet.query();
     ui::AppContext context;
