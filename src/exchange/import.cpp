@@ -207,17 +207,18 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
     {
         const Handlers off(table);
         const QSignalBlocker quiet(&table);
-        table.transact([&] {
-            for (const Document& d : toAdd) {
-                table.insert();
-                for (const QString& f : fields)
-                    table.setText(f, d.fields.value(f));
-                if (words)
-                    table.setText(QStringLiteral("S_p"), d.text("S_p"));
-                table.post();
-                report.lastAdded = table.bookmark().id;
-            }
-        });
+        if (!toAdd.empty())
+            table.transact([&] {
+                for (const Document& d : toAdd) {
+                    table.insert();
+                    for (const QString& f : fields)
+                        table.setText(f, d.fields.value(f));
+                    if (words)
+                        table.setText(QStringLiteral("S_p"), d.text("S_p"));
+                    table.post();
+                    report.lastAdded = table.bookmark().id;
+                }
+            });
         report.added = int(toAdd.size());
     }
     return report;
