@@ -1,5 +1,8 @@
 // The document entry pages driven as a user drives them: commands as the main window runs them
 // (inside the guard, after handing the focused control's text to its field), keys and clicks.
+// One file over 700 lines: every group (a new document, the amount, BIK and account, the bank
+// from the BIK directory, save, delete, picks, the page as it looks) shares this one page
+// fixture and its typing helpers; the groups are marked by their "// ---" headings.
 
 #include <QApplication>
 #include <QComboBox>

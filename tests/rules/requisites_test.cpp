@@ -46,8 +46,9 @@ TEST(Kpp, Pattern)
     for (const auto& [kpp, valid] : cases) {
         const Faults f = rules::KppFaults(kpp, "КПП плательщика");
         EXPECT_EQ(f.empty(), valid) << kpp;
-        if (!f.empty())
+        if (!f.empty()) {
             EXPECT_EQ(f[0].rfind("КПП плательщика ", 0), 0u);
+        }
     }
     EXPECT_FALSE(rules::IsKpp("0"));
 }
@@ -99,7 +100,10 @@ TEST(Budget, FaultsWhenStatusIsFilled)
         {"oktmo empty", with([](auto& f) { f.oktmo = ""; }), {"ОКТМО (поле 105)"}},
         {"period blank", with([](auto& f) { f.period = "  "; }),
          {"Не заполнено: налоговый период (поле 107)"}},
-        {"all empty but status", with([](auto& f) { f = {"02"}; }),
+        {"all empty but status", with([](auto& f) {
+             f = {};
+             f.status = "02";
+         }),
          {"КБК (поле 104)", "ОКТМО (поле 105)", "Не заполнено: основание платежа (поле 106)",
           "Не заполнено: налоговый период (поле 107)", "Не заполнено: номер документа (поле 108)",
           "Не заполнено: дата документа (поле 109)"}},
