@@ -1,7 +1,6 @@
 #include "bankload.h"
 
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
@@ -14,19 +13,12 @@ namespace dirs {
 
 namespace {
 
-QString askForFile(QWidget* parent)
-{
-    return QFileDialog::getOpenFileName(
-        parent, QStringLiteral("Справочник БИК"), QString(),
-        QStringLiteral("Справочник БИК (*.zip *.xml *.ZIP *.XML);;Все файлы (*)"));
-}
-
 constexpr int kSteps = 1000;
 
 } // namespace
 
 BankLoad::BankLoad(ui::AppContext& context, QWidget* window)
-    : chooseFile(askForFile), ctx_(context), window_(window)
+    : ctx_(context), window_(window)
 {
 }
 
@@ -41,7 +33,9 @@ void BankLoad::execute()
         throw banks::ImportError(
             QStringLiteral("В папке данных нет справочника БИК (Banks.db): создайте его "
                            "программой kvital-mkdata."));
-    const QString path = chooseFile(window_);
+    const QString path = ctx_.files->openFile(
+        QStringLiteral("Справочник БИК"), QString(),
+        QStringLiteral("Справочник БИК (*.zip *.xml *.ZIP *.XML);;Все файлы (*)"), window_);
     if (!path.isEmpty())
         load(path);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 #include <ui/appcontext.h>
 
 class QWidget;
@@ -18,16 +17,14 @@ class BankLoad
 public:
     BankLoad(ui::AppContext& context, QWidget* window);
 
-    /// Asks for the file, then loads it. Raises what load() raises.
+    /// Asks for the file (through the context's file dialogs), then loads it. Raises what
+    /// load() raises.
     void execute();
     /// Loads `path` and reports. Raises banks::ImportError or store::StoreError.
     void load(const QString& path);
 
     /// Whether the data directory has a BIK directory to load into.
     bool available() const;
-
-    /// The file choice; a file dialog unless set (the tests answer it). "" = cancelled.
-    std::function<QString(QWidget*)> chooseFile;
 
 private:
     ui::AppContext& ctx_;

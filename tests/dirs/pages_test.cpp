@@ -358,13 +358,11 @@ private slots:
                 {{testsupport::kKnownBik, QStringLiteral("ПАО «Банк Северный»"),
                   QStringLiteral("Москва"), "20", "PSAC", {{"30101810045250000101"}}}}));
         }
-        QStringList asked;
-        command.chooseFile = [&](QWidget*) {
-            asked << "file";
-            return xml;
-        };
+        td->files.answers = {QString(), xml};
+        QVERIFY(ui::guard(dialogs, [&] { command.execute(); })); // cancelled: nothing
+        QCOMPARE(dialogs.shown.size(), 0);
         QVERIFY(ui::guard(dialogs, [&] { command.execute(); }));
-        QCOMPARE(asked.size(), 1);
+        QCOMPARE(td->files.offered.size(), 2);
         QCOMPARE(dialogs.shown.size(), 1);
         QCOMPARE(dialogs.shown[0].kind, Shown::Information);
         QVERIFY(dialogs.shown[0].text.startsWith(
