@@ -4,6 +4,7 @@
 #include <rules/account_key.h>
 #include <rules/amount.h>
 #include <set>
+#include <string_view>
 
 namespace exchange {
 
@@ -58,7 +59,7 @@ public:
                 continue;
             // A key made of others (Плательщик) is checked through them; two keys of one field
             // are checked once.
-            if (key.value == Value::Party || !seen_.insert(QString::fromUtf8(key.caption)).second)
+            if (key.value == Value::Party || !seen_.insert(std::string_view(key.caption)).second)
                 continue;
             check(key);
         }
@@ -132,7 +133,7 @@ private:
     std::size_t index_;
     Encoding encoding_;
     std::vector<Fault>& out_;
-    std::set<QString> seen_;
+    std::set<std::string_view> seen_;
 };
 
 } // namespace

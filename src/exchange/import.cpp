@@ -27,13 +27,6 @@ size_t qHash(const Same& s, size_t seed = 0)
     return qHashMulti(seed, s.number, s.day, s.kopecks, s.account);
 }
 
-/// The numbers of one year of the table and the documents stored in it.
-struct Year
-{
-    QSet<int> numbers;
-    int highest = 0;
-};
-
 QString dateText(const QDate& d)
 {
     return d.toString(QStringLiteral("dd.MM.yyyy"));
@@ -123,13 +116,15 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
     auto dayOf = [](const Document& d) {
         return QDate::fromString(d.text("Data"), QStringLiteral("dd.MM.yyyy"));
     };
-    // The years the file's documents fall in, read from the table once each.
-    std::map<int, Year> years;
     QHash<Same, int> stored; // the same document stored: 0; earlier in the file: its line
     const QString dateField = QStringLiteral("Data"), numberField = QStringLiteral("N_pp"),
                   amountField = QStringLiteral("S"), accountField = QLatin1String(kPayerAccount);
-    for (const Document& d : docs)
-        years[dayOf(d).year()];
+    QDate first, last; // the file's dates
+    for (const Document& d : docs) {
+        const QDate day = dayOf(d);
+        first = first.isValid() ? std::min(first, day) : day;
+        last = last.isValid() ? std::max(last, day) : day;
+    }
 
     // Whatever happens from here on, the table's index is put back and what is bound to it hears
     // once, at the end, where the table stands.
@@ -147,34 +142,49 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
             emit t.currentChanged();
         }
     } announce{table, table.indexName()};
-    {
-        const QSignalBlocker quiet(&table);
-        table.setIndex(QLatin1String(dk->dateIndex));
-        for (auto& [y, year] : years) {
-            if (table.isEmpty())
+    const QSignalBlocker quiet(&table);
+
+    // The stored documents of the file's dates: the duplicates are among them.
+    table.setIndex(QLatin1String(dk->dateIndex));
+    if (!docs.empty() && !table.isEmpty()) {
+        table.findNearest(dateText(first));
+        for (; !table.eof(); table.next()) {
+            if (table.isNull(dateField))
+                continue;
+            const QDate day = table.date(dateField);
+            if (day < first || day > last)
                 break;
-            const QDate first(y, 1, 1), last(y, 12, 31);
-            table.findNearest(dateText(first));
-            for (; !table.eof(); table.next()) {
-                if (table.isNull(dateField))
-                    continue;
-                const QDate day = table.date(dateField);
-                if (day < first || day > last)
-                    break;
-                const int number = table.integer(numberField);
-                year.numbers.insert(number);
-                year.highest = std::max(year.highest, number);
-                if (const auto cents = kopecks(table.text(amountField)))
-                    stored.insert(
-                        {number, day.toJulianDay(), *cents, table.text(accountField).trimmed()}, 0);
-            }
+            if (const auto cents = kopecks(table.text(amountField)))
+                stored.insert({table.integer(numberField), day.toJulianDay(), *cents,
+                               table.text(accountField).trimmed()},
+                              0);
         }
     }
+
+    // A number is taken when a document of the same year has it, stored or added now; a new one
+    // is the highest number in the table plus one.
+    table.setIndex(QLatin1String(dk->numberIndex));
+    int highest = 0;
+    if (!table.isEmpty()) {
+        table.last();
+        highest = table.integer(numberField);
+    }
+    QSet<std::pair<int, int>> taken; // year and number, of this import
+    auto isTaken = [&](int year, int number) {
+        if (taken.contains({year, number}))
+            return true;
+        if (table.isEmpty())
+            return false;
+        table.findNearest(QString::number(number));
+        for (; !table.eof() && table.integer(numberField) == number; table.next())
+            if (!table.isNull(dateField) && table.date(dateField).year() == year)
+                return true;
+        return false;
+    };
 
     std::vector<Document> toAdd;
     for (Document& d : docs) {
         const QDate day = dayOf(d);
-        Year& year = years[day.year()];
         bool numbered = false;
         const int number = d.text("N_pp").toInt(&numbered);
         const Same same{number, day.toJulianDay(), kopecks(d.text("S")).value_or(-1),
@@ -190,15 +200,15 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
             }
             stored.insert(same, d.line);
         }
-        if (!numbered || year.numbers.contains(number)) {
-            const int fresh = year.highest + 1;
+        if (!numbered || isTaken(day.year(), number)) {
+            const int fresh = highest + 1;
             d.fields.insert(numberField, QString::number(fresh));
             report.renumbered.push_back(
                 {d.line, number, day, QStringLiteral("добавлен под номером %1").arg(fresh)});
         }
         const int final = d.text("N_pp").toInt();
-        year.numbers.insert(final);
-        year.highest = std::max(year.highest, final);
+        taken.insert({day.year(), final});
+        highest = std::max(highest, final);
         toAdd.push_back(std::move(d));
     }
 
@@ -206,7 +216,6 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
     const bool words = hasField(def, "S_p");
     {
         const Handlers off(table);
-        const QSignalBlocker quiet(&table);
         if (!toAdd.empty())
             table.transact([&] {
                 for (const Document& d : toAdd) {

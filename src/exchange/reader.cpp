@@ -3,6 +3,7 @@
 #include "errors.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <rules/amount.h>
 #include <rules/fun.h>
@@ -170,21 +171,37 @@ Document toDocument(const Section& section, const KindDef& kind, const store::Ta
     doc.kind = kind.kind;
     doc.line = section.line;
 
+    // The keys as texts and the fields of the table, looked up once per table.
+    struct Prepared
+    {
+        const store::TableDef* def = nullptr;
+        std::vector<QString> keys;                  // of documentKeys(), in order
+        std::vector<const store::FieldDef*> fields; // of documentKeys(); nullptr: not in the table
+    };
+    static thread_local Prepared prepared;
+    if (prepared.def != &def) {
+        prepared = Prepared{&def, {}, {}};
+        for (const Key& key : documentKeys()) {
+            prepared.keys.push_back(QString::fromUtf8(key.key));
+            prepared.fields.push_back(store::findField(def, QLatin1String(key.field)));
+        }
+    }
+    auto fieldOf = [&](const Key& key) {
+        return prepared.fields[std::size_t(&key - documentKeys().data())];
+    };
+
     // The first value of each key, with its line.
     QHash<QString, const Section::Entry*> first;
+    first.reserve(qsizetype(section.entries.size()));
     for (const Section::Entry& e : section.entries)
         if (!first.contains(e.key))
             first.insert(e.key, &e);
-    auto entry = [&](const char* key) -> const Section::Entry* {
-        return first.value(QString::fromUtf8(key), nullptr);
-    };
-    auto put = [&](const char* field, const QString& value, int line) {
-        const store::FieldDef* f = store::findField(def, QLatin1String(field));
+    auto put = [&](const store::FieldDef* f, const QString& value, int line) {
         if (!f)
             return;
         if (f->type == store::FieldType::Text && f->size > 0 && value.size() > f->size)
             refuse(line, QStringLiteral("значение длиннее %1 знаков").arg(f->size));
-        QString& slot = doc.fields[QLatin1String(field)];
+        QString& slot = doc.fields[QLatin1String(f->name)];
         if (slot.isEmpty())
             slot = value;
     };
@@ -192,29 +209,32 @@ Document toDocument(const Section& section, const KindDef& kind, const store::Ta
     QString bankName[2], bankCity[2];
     QStringList condition;
     for (const Key& key : documentKeys()) {
-        if (!(key.kinds & kind.bit) || !hasField(def, key.field))
+        const store::FieldDef* field = fieldOf(key);
+        if (!(key.kinds & kind.bit) || !field)
             continue;
-        const Section::Entry* e = entry(key.key);
+        const Section::Entry* e =
+            first.value(prepared.keys[std::size_t(&key - documentKeys().data())], nullptr);
         const QString v = e ? e->value : QString();
         const int line = e ? e->line : section.line;
         const bool payer = QLatin1String(key.field).endsWith(QLatin1String("_pl"));
         switch (key.value) {
         case Value::Number:
-            if (!v.isEmpty() &&
-                (!QRegularExpression(QStringLiteral("^\\d{1,9}$")).match(v).hasMatch()))
+            if (!v.isEmpty() && (v.size() > 9 || std::any_of(v.begin(), v.end(), [](QChar c) {
+                                     return c < u'0' || c > u'9';
+                                 })))
                 refuse(line, QStringLiteral("номер «%1» не является числом").arg(v));
-            put(key.field, v.isEmpty() ? v : QString::number(v.toInt()), line);
+            put(field, v.isEmpty() ? v : QString::number(v.toInt()), line);
             break;
         case Value::Date: {
             if (v.isEmpty()) {
                 if (key.required)
                     refuse(line, QStringLiteral("у документа нет даты"));
-                put(key.field, v, line);
+                put(field, v, line);
                 break;
             }
             if (!isDate(v))
                 refuse(line, QStringLiteral("неверная дата «%1» (ожидается дд.мм.гггг)").arg(v));
-            put(key.field, v, line);
+            put(field, v, line);
             break;
         }
         case Value::Amount: {
@@ -233,7 +253,7 @@ Document toDocument(const Section& section, const KindDef& kind, const store::Ta
             }
             if (!form.match(v).hasMatch() || !inWords)
                 refuse(line, QStringLiteral("неверная сумма «%1»").arg(v));
-            put(key.field, v, line);
+            put(field, v, line);
             break;
         }
         case Value::Party:
@@ -245,8 +265,7 @@ Document toDocument(const Section& section, const KindDef& kind, const store::Ta
             bankCity[payer ? 0 : 1] = v;
             if (!bankName[payer ? 0 : 1].isEmpty() || !v.isEmpty()) {
                 const QString& n = bankName[payer ? 0 : 1];
-                put(key.field, n.isEmpty() || v.isEmpty() ? n + v : n + QStringLiteral(", ") + v,
-                    line);
+                put(field, n.isEmpty() || v.isEmpty() ? n + v : n + QStringLiteral(", ") + v, line);
             }
             break;
         case Value::Way: {
@@ -254,7 +273,7 @@ Document toDocument(const Section& section, const KindDef& kind, const store::Ta
             for (const char* w : {"электронно", "почтой", "телеграфом", "срочно"})
                 if (v.compare(QString::fromUtf8(w), Qt::CaseInsensitive) == 0)
                     ours = QString::fromUtf8(w);
-            put(key.field, ours, line);
+            put(field, ours, line);
             break;
         }
         case Value::Purpose: {
@@ -267,7 +286,7 @@ Document toDocument(const Section& section, const KindDef& kind, const store::Ta
                         lines << part->value;
                 p = lines.join(u' ').trimmed();
             }
-            put(key.field, p, line);
+            put(field, p, line);
             break;
         }
         case Value::Condition:
@@ -277,7 +296,7 @@ Document toDocument(const Section& section, const KindDef& kind, const store::Ta
             if (key.line == 3) {
                 while (!condition.isEmpty() && condition.last().isEmpty())
                     condition.removeLast();
-                put(key.field, condition.join(u'\n'), line);
+                put(field, condition.join(u'\n'), line);
             }
             break;
         case Value::Budget: {
@@ -285,11 +304,11 @@ Document toDocument(const Section& section, const KindDef& kind, const store::Ta
             const QLatin1String f(key.field);
             const bool noZero = f == QLatin1String("Status") || f == QLatin1String("KBK") ||
                                 f == QLatin1String("TypePl");
-            put(key.field, noZero && v == u"0" ? QString() : v, line);
+            put(field, noZero && v == u"0" ? QString() : v, line);
             break;
         }
         case Value::Text:
-            put(key.field, v, line);
+            put(field, v, line);
             break;
         }
     }
@@ -298,12 +317,14 @@ Document toDocument(const Section& section, const KindDef& kind, const store::Ta
     for (const Key& key : documentKeys()) {
         if (key.value != Value::Party || !(key.kinds & kind.bit))
             continue;
-        const Section::Entry* e = entry(key.key);
+        const Section::Entry* e =
+            first.value(prepared.keys[std::size_t(&key - documentKeys().data())], nullptr);
         if (!e)
             continue;
         const QRegularExpressionMatch m = party.match(e->value);
-        put(key.field, m.hasMatch() ? m.captured(1) : QString(), e->line);
-        put(key.other, m.hasMatch() ? m.captured(2).trimmed() : e->value, e->line);
+        put(fieldOf(key), m.hasMatch() ? m.captured(1) : QString(), e->line);
+        put(store::findField(def, QLatin1String(key.other)),
+            m.hasMatch() ? m.captured(2).trimmed() : e->value, e->line);
     }
     return doc;
 }
