@@ -24,7 +24,7 @@ function(kvital_gtest name)
     # The same tests once more with every table on the server ("pg:" before their names);
     # the tests of the server's own ground ran already.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "pg:"
-      TEST_FILTER "-Server*"
+      TEST_FILTER "-Server*:ServerClients*"
       PROPERTIES ENVIRONMENT "KVITAL_STORE_ON_SERVER=${KVITAL_TEST_PG}"
                  FIXTURES_REQUIRED kvital_pg_server)
   else()

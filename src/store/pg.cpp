@@ -155,8 +155,9 @@ void Connection::open(const QByteArray& conninfo)
     close();
     conninfo_ = conninfo;
     // The settings every statement relies on go with the connection request itself.
-    const char* keys[] = {"dbname", "client_encoding", "application_name", nullptr};
-    const char* values[] = {conninfo.constData(), "UTF8", "kvital", nullptr};
+    // (A name the connection string gives for the session stands.)
+    const char* keys[] = {"application_name", "dbname", "client_encoding", nullptr};
+    const char* values[] = {"kvital", conninfo.constData(), "UTF8", nullptr};
     PGconn* c = PQconnectdbParams(keys, values, 1);
     if (!c)
         throw ServerError(QStringLiteral("Не хватает памяти для подключения к серверу."), {}, true);
@@ -292,10 +293,16 @@ std::vector<Connection::Notice> Connection::notifications()
     PQconsumeInput(conn_);
     const int self = PQbackendPID(conn_);
     while (PGnotify* n = PQnotifies(conn_)) {
-        out.push_back({QByteArray(n->relname), QByteArray(n->extra), n->be_pid == self});
+        out.push_back(
+            {QByteArray(n->relname), QByteArray(n->extra), n->be_pid == self, n->be_pid});
         PQfreemem(n);
     }
     return out;
+}
+
+int Connection::backendPid() const
+{
+    return conn_ ? PQbackendPID(conn_) : 0;
 }
 
 int Connection::socket() const

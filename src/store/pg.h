@@ -114,11 +114,13 @@ public:
     struct Notice
     {
         QByteArray channel, payload;
-        bool own; ///< sent by this connection's own session
+        bool own;  ///< sent by this connection's own session
+        int sender; ///< the sending session's process
     };
     /// Waiting notifications, read without blocking.
     std::vector<Notice> notifications();
     int socket() const;
+    int backendPid() const;
     pg_conn* raw() const { return conn_; }
 
 private:

@@ -19,6 +19,9 @@
 
 #include <QDate>
 #include <atomic>
+#include <map>
+#include <memory>
+#include <set>
 #include <cstring>
 #include <thread>
 
@@ -62,6 +65,41 @@ int compareValues(const QVariant& a, const QVariant& b, bool collated)
     }
 }
 
+class PgEngine;
+
+// The server's notices of changes, heard on a connection of their own (one for each thread and
+// server): a table's own connection spends an edit inside a transaction, and a session in a
+// transaction hears nothing.
+class Listener
+{
+public:
+    static Listener& of(const QByteArray& conninfo)
+    {
+        thread_local std::map<QByteArray, std::unique_ptr<Listener>> listeners;
+        auto& l = listeners[conninfo];
+        if (!l)
+            l = std::make_unique<Listener>(conninfo);
+        return *l;
+    }
+    explicit Listener(QByteArray conninfo) : conninfo_(std::move(conninfo)) {}
+
+    void attach(PgEngine* engine, const QByteArray& channel);
+    void detach(PgEngine* engine)
+    {
+        std::erase_if(engines_, [engine](const auto& e) { return e.first == engine; });
+    }
+    // Hands the notices that came to the tables they concern.
+    void drain();
+
+private:
+    void connect();
+
+    QByteArray conninfo_;
+    pg::Connection conn_{QStringLiteral("базы данных")};
+    std::vector<std::pair<PgEngine*, QByteArray>> engines_;
+    std::set<QByteArray> channels_;
+};
+
 class PgEngine final : public Engine
 {
 public:
@@ -86,6 +124,9 @@ public:
     }
     void close() override
     {
+        if (listening_)
+            Listener::of(conninfo_).detach(this);
+        listening_ = false;
         opened_ = false;
         conn_.close();
         holding_ = writing_ = false;
@@ -151,9 +192,9 @@ public:
     {
         if (!opened_)
             return false;
-        // Only the owning thread reads the connection; the order cache's thread asks too.
-        if (std::this_thread::get_id() == owner_)
-            const_cast<PgEngine*>(this)->drain();
+        // Only the owning thread reads the connections; the order cache's thread asks too.
+        if (listening_ && std::this_thread::get_id() == owner_)
+            Listener::of(conninfo_).drain();
         out = Stamp();
         out.commits = changes_.load();
         return true;
@@ -175,10 +216,18 @@ public:
     bool hearsOthers() const override { return !reader_; }
     bool othersChanged() override
     {
-        if (!opened_ || !conn_.isOpen())
+        if (!listening_)
             return false;
-        drain();
+        Listener::of(conninfo_).drain();
         return others_.exchange(false);
+    }
+    // A change of the table by the session `sender` (0: unknown, as after a lost connection).
+    void heard(int sender)
+    {
+        if (sender != 0 && sender == pid_)
+            return; // counted when it was committed
+        ++changes_;
+        others_ = true;
     }
 
 private:
@@ -189,6 +238,7 @@ private:
     void ensure();
     void rollback()
     {
+        wrote_ = false;
         if (conn_.isOpen() && !conn_.isBroken() && conn_.inTransaction()) {
             try {
                 conn_.run("ROLLBACK");
@@ -196,15 +246,17 @@ private:
             }
         }
     }
-    void drain()
+    // Counts the commits of the table's own writes, as they happen.
+    void counted(const QByteArray& sql)
     {
-        for (const auto& n : conn_.notifications()) {
-            if (n.channel != channel_)
-                continue;
+        const bool writes = sql.startsWith("INSERT") || sql.startsWith("UPDATE") ||
+                            sql.startsWith("DELETE") || sql.startsWith("TRUNCATE");
+        if (writes && conn_.inTransaction())
+            wrote_ = true;
+        else if (writes || (sql == "COMMIT" && wrote_))
             ++changes_;
-            if (!n.own)
-                others_ = true;
-        }
+        if (sql == "COMMIT" || sql == "ROLLBACK")
+            wrote_ = false;
     }
     void bindKey(pg::Params& p, int index, const QVariant& key) const
     {
@@ -237,6 +289,9 @@ private:
     bool writing_ = false; // beginWrite's transaction
     std::atomic<quint64> changes_{0};
     std::atomic<bool> others_{false};
+    bool listening_ = false;
+    bool wrote_ = false; // the open transaction wrote
+    int pid_ = 0;        // the server session of the connection
     qint64 count_ = -1;
     quint64 countAt_ = 0;
 };
@@ -265,14 +320,18 @@ void PgEngine::connect()
                               .arg(name_)
                         : QStringLiteral("В таблице %1 другой пользователь удаляет все записи.")
                               .arg(name_));
-            conn_.run("LISTEN " + ident(channel_.constData()));
         }
     } catch (...) {
         conn_.close();
         throw;
     }
-    holding_ = writing_ = false;
+    holding_ = writing_ = wrote_ = false;
     count_ = -1;
+    pid_ = conn_.backendPid();
+    if (!reader_ && !listening_) {
+        Listener::of(conninfo_).attach(this, channel_);
+        listening_ = true;
+    }
 }
 
 void PgEngine::checkSchema()
@@ -322,7 +381,7 @@ pg::Result PgEngine::run(const QByteArray& sql, const pg::Params& params)
     ensure();
     try {
         pg::Result r = conn_.exec(sql, params);
-        drain();
+        counted(sql);
         return r;
     } catch (const pg::ServerError& e) {
         if (e.lost()) {
@@ -572,6 +631,42 @@ PgEngine::window(const std::vector<qint64>& ids, const std::vector<int>& fields)
         out.emplace_back(r.int64(i, 0), std::move(values));
     }
     return out;
+}
+
+void Listener::connect()
+{
+    conn_.open(conninfo_);
+    for (const QByteArray& c : channels_)
+        conn_.run("LISTEN " + ident(c.constData()));
+}
+
+void Listener::attach(PgEngine* engine, const QByteArray& channel)
+{
+    const bool fresh = channels_.insert(channel).second;
+    if (!conn_.isOpen() || conn_.isBroken())
+        connect();
+    else if (fresh)
+        conn_.run("LISTEN " + ident(channel.constData()));
+    engines_.emplace_back(engine, channel);
+}
+
+void Listener::drain()
+{
+    if (!conn_.isOpen() || conn_.isBroken()) {
+        try {
+            connect();
+        } catch (const StoreError&) {
+            conn_.close();
+            return; // heard again once the server answers
+        }
+        // What came meanwhile was not heard: every table takes it as changed.
+        for (auto& [engine, channel] : engines_)
+            engine->heard(0);
+    }
+    for (const auto& n : conn_.notifications())
+        for (auto& [engine, channel] : engines_)
+            if (channel == n.channel)
+                engine->heard(n.sender);
 }
 
 } // namespace

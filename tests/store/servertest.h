@@ -63,7 +63,8 @@ public:
     const QByteArray& name() const { return name_; }
     QByteArray conninfo() const
     {
-        return testServer() + " options='-csearch_path=" + name_ + "'";
+        return testServer() + " application_name=" + name_ + " options='-csearch_path=" +
+               name_ + "'";
     }
     /// A connection of the test's own (to look at or spoil what the program stored).
     store::detail::pg::Connection& admin()

@@ -25,9 +25,9 @@ namespace storetest {
 class DataDir
 {
 public:
-    DataDir()
+    explicit DataDir(bool onServer = tablesOnServer())
     {
-        if (!tablesOnServer()) {
+        if (!onServer) {
             store::createDataFiles(dir.path());
             return;
         }
