@@ -155,6 +155,10 @@ public:
     qint64 insert(const std::vector<QVariant>& values) override;
     WriteResult update(qint64 id, const std::vector<QVariant>& values,
                        const std::vector<QVariant>* asRead) override;
+    /// The first number from `from` on that no row holds in the Integer field `field`, asked
+    /// inside a write transaction: one such question a table at a time, so the number stays
+    /// free until the transaction that stores it ends.
+    int freeNumber(int field, int from) override;
     bool remove(qint64 id) override;
     void empty() override;
 
@@ -581,6 +585,17 @@ auto PgEngine::ownTransaction(Work work)
             rollback();
         throw;
     }
+}
+
+int PgEngine::freeNumber(int field, int from)
+{
+    run("SELECT pg_advisory_xact_lock($1::int, $2::regclass::oid::int)",
+        pg::Params().integer(kLockSpace + 1).text(ident(def_.name)));
+    const QByteArray sql = "SELECT 1" + sql_.from + " WHERE " +
+                           ident(def_.fields[std::size_t(field)].name) + " = $1 LIMIT 1";
+    for (int n = from;; ++n)
+        if (run(sql, pg::Params().integer(n)).rows() == 0)
+            return n;
 }
 
 bool PgEngine::remove(qint64 id)
