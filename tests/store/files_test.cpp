@@ -466,6 +466,7 @@ QStringList rowsOf(const QString& path, const char* sql)
 
 TEST(Upgrade, olderFilesKeepRowsAndIndexesAndAreStampedOnce)
 {
+    KVITAL_FILES_ONLY();
     QTemporaryDir old;
     makeOldLayout(old.path());
     const char* const indexSql = "SELECT name, sql FROM sqlite_master WHERE type = 'index' "
