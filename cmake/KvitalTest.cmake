@@ -22,9 +22,10 @@ function(kvital_gtest name)
       PROPERTIES ENVIRONMENT "KVITAL_TEST_PG=${KVITAL_TEST_PG}"
                  FIXTURES_REQUIRED kvital_pg_server)
     # The same tests once more with every table on the server ("pg:" before their names);
-    # the tests of the server's own ground ran already.
+    # the tests of the server's own ground ran already, and those of the table files' own tool
+    # have no server side.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "pg:"
-      TEST_FILTER "-Server*:ServerClients*"
+      TEST_FILTER "-Server*:ServerClients*:SqliteTool*"
       PROPERTIES ENVIRONMENT "KVITAL_STORE_ON_SERVER=${KVITAL_TEST_PG}"
                  FIXTURES_REQUIRED kvital_pg_server)
   else()
