@@ -8,8 +8,9 @@ endfunction()
 # binaries test the layers below the widgets and need no platform plugin; test.sh exports
 # QT_QPA_PLATFORM=offscreen for everything anyway.
 # With SERVER the tests also reach the throwaway database server (KVITAL_TEST_PG), which the
-# run starts before the first of them and stops after the last. (One variable only: a list
-# does not survive the discovery.) Tests find kvital-mkdata by its compiled-in path.
+# run starts before the first of them and stops after the last, and run a second time with
+# the tables on that server (KVITAL_STORE_ON_SERVER). (One variable only: a list does not
+# survive the discovery.) Tests find kvital-mkdata by its compiled-in path.
 function(kvital_gtest name)
   cmake_parse_arguments(T "SERVER" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -19,6 +20,13 @@ function(kvital_gtest name)
   if(T_SERVER)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "KVITAL_TEST_PG=${KVITAL_TEST_PG}"
+                 FIXTURES_REQUIRED kvital_pg_server)
+    # The same tests once more with every table on the server ("pg:" before their names);
+    # the tests of the server's own ground ran already, and those of the table files' own tool
+    # have no server side.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "pg:"
+      TEST_FILTER "-Server*:ServerClients*:SqliteTool*"
+      PROPERTIES ENVIRONMENT "KVITAL_STORE_ON_SERVER=${KVITAL_TEST_PG}"
                  FIXTURES_REQUIRED kvital_pg_server)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)

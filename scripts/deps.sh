@@ -10,7 +10,7 @@ KVITAL_BUILD_PACKAGES=(
     xdg-utils
 )
 KVITAL_TEST_PACKAGES=(
-    libgtest-dev xvfb xauth poppler-utils python3-openpyxl locales postgresql
+    libgtest-dev xvfb xauth poppler-utils python3-openpyxl locales sqlite3 postgresql
 )
 
 kvital_missing() {

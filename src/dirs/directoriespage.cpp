@@ -22,25 +22,28 @@ namespace {
 using detail::ColumnDef;
 using detail::EditDef;
 
-// Each label stands at the left of its edit. Five lines: name; note; account and INN; bank;
-// BIK and correspondent account.
-constexpr std::array<EditDef, 7> kRecipientEdits{{
+constexpr detail::Requisites kRequisites{"INN_pol", "ИНН получателя", "KPP_pol", "КПП получателя"};
+
+// Each label stands at the left of its edit. Six lines: name; note; account and INN; the KPP
+// under the INN; bank; BIK and correspondent account.
+constexpr std::array<EditDef, 8> kRecipientEdits{{
     {"l1", "Наименование получателя   ", "e1", "Name_pol", "Введите наименование получателя", 0, 0,
      true},
     {"l2", "Примечание   ", "e2", "Prim", "Введите пояснения для получателя", 1, 0, true},
     {"l3", "Счет получателя", "e3", "Sch_pol", "Укажите расчетный счет получателя", 2, 0, false},
     {"l4", "ИНН получателя", "e4", "INN_pol", "Укажите ИНН получателя", 2, 1, false},
-    {"l5", "Банк получателя   ", "e5", "NameBank_pol", "Введите наименование банка получателя", 3,
+    {"l9", "КПП получателя", "e9", "KPP_pol", "Укажите КПП получателя", 3, 1, false},
+    {"l5", "Банк получателя   ", "e5", "NameBank_pol", "Введите наименование банка получателя", 4,
      0, true},
-    {"l6", "БИК банка  ", "e6", "BIK_pol", "Укажите  БИК банка получателя", 4, 0, false},
-    {"l7", "Корсчет банка  ", "e7", "SchBank_pol", "Укажите корсчет банка получателя", 4, 1, false},
+    {"l6", "БИК банка  ", "e6", "BIK_pol", "Укажите  БИК банка получателя", 5, 0, false},
+    {"l7", "Корсчет банка  ", "e7", "SchBank_pol", "Укажите корсчет банка получателя", 5, 1, false},
 }};
 
 // The purpose example takes the first line, where the recipient's name stands in the other set.
 constexpr EditDef kPurposeEdit{
     "l8", "Пример назначения    ", "e8", "Pr_naz", "Введите пример назначеия", 0, 0, true};
 
-constexpr std::array<ColumnDef, 8> kRecipientColumns{{
+constexpr std::array<ColumnDef, 9> kRecipientColumns{{
     {"N", "", -1, true},
     {"Name_pol", "Наименование получателя"},
     {"Prim", "Примечание"},
@@ -49,11 +52,12 @@ constexpr std::array<ColumnDef, 8> kRecipientColumns{{
     {"BIK_pol", "БИК банка"},
     {"NameBank_pol", "Наименование банка"},
     {"SchBank_pol", "Корсчет банка"},
+    {"KPP_pol", "КПП получателя"},
 }};
 
 constexpr std::array<ColumnDef, 1> kPurposeColumns{{{"Pr_naz", "Назначения"}}};
 
-constexpr int kListRow = 5; // the line of the form grid that holds the lists
+constexpr int kListRow = 6; // the line of the form grid that holds the lists
 
 struct RadioDef
 {
@@ -110,6 +114,8 @@ DirectoriesPage::DirectoriesPage(ui::AppContext& ctx, QWidget* parent)
     if (pol_)
         detail::fillBankOnLeave(ctx_, findChild<ui::DbEdit*>(QStringLiteral("e6")), pol_,
                                 {"BIK_pol", "NameBank_pol", "SchBank_pol"});
+    if (pol_)
+        detail::checkRequisitesOnLeave(ctx_, this, "e4", "e9", pol_, kRequisites);
     e8_ = addEdit(kPurposeEdit, ctx.tables.Nazn_, purposesSet_);
 
     auto* grid1 =
@@ -255,6 +261,8 @@ void DirectoriesPage::PolBeforeDelete(store::Table&)
 void DirectoriesPage::PolBeforePost(store::Table& table)
 {
     detail::checkBik(*ctx_.dialogs, table, "BIK_pol");
+    detail::checkRequisite(*ctx_.dialogs, table, kRequisites, false);
+    detail::checkRequisite(*ctx_.dialogs, table, kRequisites, true);
 }
 
 void DirectoriesPage::NaznAfterInsert(store::Table&)

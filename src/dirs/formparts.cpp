@@ -1,4 +1,5 @@
 #include "formparts.h"
+#include "rowcommands.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -67,6 +68,18 @@ void fillBankOnLeave(ui::AppContext& ctx, ui::DbEdit* edit, store::Table* table,
         ui::guard(*ctx.dialogs,
                   [&] { ui::fillFromBik(ctx.tables.Banks, *ctx.dialogs, *table, fields); });
     });
+}
+
+void checkRequisitesOnLeave(ui::AppContext& ctx, QWidget* parent, const char* innEdit,
+                            const char* kppEdit, const store::Table* table,
+                            const Requisites& fields)
+{
+    for (const bool kpp : {false, true}) {
+        auto* edit = parent->findChild<ui::DbEdit*>(QLatin1String(kpp ? kppEdit : innEdit));
+        QObject::connect(edit, &ui::DbEdit::left, edit, [&ctx, table, fields, kpp] {
+            ui::guard(*ctx.dialogs, [&] { checkRequisite(*ctx.dialogs, *table, fields, kpp); });
+        });
+    }
 }
 
 } // namespace dirs::detail

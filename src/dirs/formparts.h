@@ -62,4 +62,11 @@ ui::DbGrid* makeList(store::DataSource* source, std::span<const ColumnDef> colum
 void fillBankOnLeave(ui::AppContext& ctx, ui::DbEdit* edit, store::Table* table,
                      const ui::BankFields& fields);
 
+struct Requisites;
+/// Leaving the ИНН edit or the КПП edit of `parent` (found by the objectNames `innEdit` and
+/// `kppEdit`) informs of the faults of what was typed; the row keeps it.
+void checkRequisitesOnLeave(ui::AppContext& ctx, QWidget* parent, const char* innEdit,
+                            const char* kppEdit, const store::Table* table,
+                            const Requisites& fields);
+
 } // namespace dirs::detail

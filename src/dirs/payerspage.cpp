@@ -20,22 +20,26 @@ using detail::ColumnDef;
 using detail::EditDef;
 
 // Each label stands above its edit; the name and the bank span the whole width.
-constexpr std::array<EditDef, 6> kEdits{{
+constexpr std::array<EditDef, 7> kEdits{{
     {"LabelNameFirma", "Наименование плательщика  ", "EditNameFirma", "Name_pl",
      "Введите наименование плательщика", 0, 0, true},
     {"LabelINNFirma", "ИНН плательщика  ", "EditINNFirma", "INN_pl", "Укажите ИНН плательщика ", 1,
      0, false},
+    {"LabelKPPFirma", "КПП плательщика  ", "EditKPPFirma", "KPP_pl", "Укажите КПП плательщика ", 1,
+     1, false},
     {"LabelSchFirma", "Расчетный счет плательщика  ", "EditSchFirma", "Sch_pl",
-     "Укажите расчетный счет плательщика ", 1, 1, false},
+     "Укажите расчетный счет плательщика ", 2, 0, false},
     {"LabelBankFirma", "Наименование банка плательщика   ", "EditBankFirma", "NameBank_pl",
-     "Введите наименование банка плательщика", 2, 0, true},
+     "Введите наименование банка плательщика", 3, 0, true},
     {"LabelBIKFirma", "БИК банка плательщика   ", "EditBIKFirma", "BIK_pl",
-     "Укажите БИК банка плательщика ", 3, 0, false},
+     "Укажите БИК банка плательщика ", 4, 0, false},
     {"LabelSchBankFirma", "Корсчет банка плательщика  ", "EditSchBankFirma", "SchBank_pl",
-     "Укажите корсчет банка плательщика ", 3, 1, false},
+     "Укажите корсчет банка плательщика ", 4, 1, false},
 }};
 
-constexpr std::array<ColumnDef, 7> kColumns{{
+constexpr detail::Requisites kRequisites{"INN_pl", "ИНН плательщика", "KPP_pl", "КПП плательщика"};
+
+constexpr std::array<ColumnDef, 8> kColumns{{
     {"Kk", "", -1, true},
     {"Name_pl", "Наименование плательщика", 300},
     {"INN_pl", "ИНН плательщика", 161},
@@ -43,6 +47,7 @@ constexpr std::array<ColumnDef, 7> kColumns{{
     {"NameBank_pl", "Банк плательщика", 300},
     {"BIK_pl", "БИК банка"},
     {"SchBank_pl", "Корсчет банка"},
+    {"KPP_pl", "КПП плательщика"},
 }};
 
 QFrame* horizontalLine(QWidget* parent)
@@ -78,6 +83,9 @@ PayersPage::PayersPage(ui::AppContext& ctx, QWidget* parent)
     if (firma_)
         detail::fillBankOnLeave(ctx_, findChild<ui::DbEdit*>(QStringLiteral("EditBIKFirma")),
                                 firma_, {"BIK_pl", "NameBank_pl", "SchBank_pl"});
+    if (firma_)
+        detail::checkRequisitesOnLeave(ctx_, this, "EditINNFirma", "EditKPPFirma", firma_,
+                                       kRequisites);
 
     // The list's heading stands on a line across the page.
     auto* heading = new QHBoxLayout;
@@ -144,6 +152,8 @@ void PayersPage::FirmaBeforeDelete(store::Table&)
 void PayersPage::FirmaBeforePost(store::Table& table)
 {
     detail::checkBik(*ctx_.dialogs, table, "BIK_pl");
+    detail::checkRequisite(*ctx_.dialogs, table, kRequisites, false);
+    detail::checkRequisite(*ctx_.dialogs, table, kRequisites, true);
 }
 
 } // namespace dirs

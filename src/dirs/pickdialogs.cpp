@@ -39,7 +39,7 @@ struct PickDialogDef
 
 namespace {
 
-constexpr std::array<ColumnDef, 7> kPayerColumns{{
+constexpr std::array<ColumnDef, 8> kPayerColumns{{
     {"Kk", "", -1, true},
     {"INN_pl", "ИНН плательщика", -1, true},
     {"Name_pl", "Плательщик", 300},
@@ -47,9 +47,10 @@ constexpr std::array<ColumnDef, 7> kPayerColumns{{
     {"NameBank_pl", "Банк плательщика", -1, true},
     {"BIK_pl", "БИК банка", -1, true},
     {"SchBank_pl", "Корсчет банка", -1, true},
+    {"KPP_pl", "КПП плательщика", -1, true},
 }};
 
-constexpr std::array<ColumnDef, 8> kRecipientColumns{{
+constexpr std::array<ColumnDef, 9> kRecipientColumns{{
     {"N", "", -1, true},
     {"Name_pol", "Наименование получателя", 300},
     {"Prim", "Примечание"},
@@ -58,6 +59,7 @@ constexpr std::array<ColumnDef, 8> kRecipientColumns{{
     {"BIK_pol", "БИК банка", -1, true},
     {"NameBank_pol", "Наименование банка", -1, true},
     {"SchBank_pol", "Корсчет банка", -1, true},
+    {"KPP_pol", "КПП получателя", -1, true},
 }};
 
 constexpr std::array<ColumnDef, 1> kPurposeColumns{{{"Pr_naz", "Назначение"}}};

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <exception>
+#include <rules/requisites.h>
 #include <rules/text.h>
 #include <store/errors.h>
 #include <store/ruletext.h>
@@ -84,6 +85,17 @@ void checkBik(ui::Dialogs& dialogs, const store::Table& table, const char* field
     const std::string bik = rules::Trim(store::ruleText(table.text(QString::fromUtf8(field))));
     if (rules::Utf8Length(bik) != 9)
         dialogs.information(QString::fromUtf8(kBikLength));
+}
+
+void checkRequisite(ui::Dialogs& dialogs, const store::Table& table, const Requisites& fields,
+                    bool kpp)
+{
+    const std::string value =
+        store::ruleText(table.text(QString::fromUtf8(kpp ? fields.kpp : fields.inn)));
+    const auto faults = kpp ? rules::KppFaults(value, fields.kppName)
+                            : rules::InnFaults(value, fields.innName);
+    for (const std::string& fault : faults)
+        dialogs.information(QString::fromStdString(fault));
 }
 
 } // namespace dirs::detail

@@ -37,4 +37,16 @@ void confirmDelete(ui::Dialogs& dialogs, const QString& question);
 /// BeforePost of a payer or recipient: informs when the trimmed BIK is not 9 characters long.
 void checkBik(ui::Dialogs& dialogs, const store::Table& table, const char* field);
 
+/// The ИНН and КПП of a payer or recipient: the fields and their names in the words of the form.
+struct Requisites
+{
+    const char* inn;
+    const char* innName; ///< "ИНН плательщика"
+    const char* kpp;
+    const char* kppName; ///< "КПП плательщика"
+};
+/// Informs of each fault of the ИНН (`kpp` false) or the КПП of the row, one box a fault.
+void checkRequisite(ui::Dialogs& dialogs, const store::Table& table, const Requisites& fields,
+                    bool kpp);
+
 } // namespace dirs::detail

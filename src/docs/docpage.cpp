@@ -12,6 +12,7 @@
 #include <rules/account_key.h>
 #include <rules/amount.h>
 #include <rules/fun.h>
+#include <rules/requisites.h>
 #include <rules/text.h>
 #include <store/datasource.h>
 #include <store/errors.h>
@@ -302,6 +303,8 @@ void DocPage::redExecute()
 
 void DocPage::savExecute()
 {
+    if (editing() && kind_->kind == 1)
+        budgetChecks();
     // A refused row stays pending as typed, so that saving can be tried again or cancelled.
     if (editing())
         wrapped(*ctx_.dialogs, kSaveFailed, [&] { table_->post(); });
@@ -377,10 +380,38 @@ void DocPage::runExit(const FieldEntry& entry)
         case Check::Account:
             accountExit(entry);
             break;
+        case Check::Inn:
+        case Check::Kpp: {
+            const std::string value =
+                store::ruleText(table_->text(QString::fromUtf8(entry.field)));
+            informFaults(entry.check == Check::Inn ? rules::InnFaults(value, entry.other)
+                                                   : rules::KppFaults(value, entry.other));
+            break;
+        }
         case Check::None:
             break;
         }
     });
+}
+
+void DocPage::informFaults(const std::vector<std::string>& faults)
+{
+    for (const std::string& fault : faults)
+        ctx_.dialogs->information(QString::fromStdString(fault));
+}
+
+void DocPage::budgetChecks()
+{
+    // Informs only: the row is stored as typed all the same.
+    auto text = [this](const char* field) {
+        return store::ruleText(table_->text(QString::fromUtf8(field)));
+    };
+    const std::string status = text("Status"), kbk = text("KBK"), oktmo = text("OKTMO"),
+                      basis = text("Osn"), period = text("Period"), number = text("NumDoc"),
+                      date = text("DateDoc"), type = text("TypePl");
+    informFaults(rules::BudgetFaults({status, kbk, oktmo, basis, period, number, date, type}));
+    if (!rules::Trim(status).empty())
+        informFaults(rules::UinFaults(text("Kod")));
 }
 
 void DocPage::refocus(QWidget* control)

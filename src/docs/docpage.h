@@ -7,6 +7,7 @@
 #include <store/dockinds.h>
 #include <ui/appcontext.h>
 #include <ui/commandtarget.h>
+#include <string>
 #include <vector>
 
 class QPushButton;
@@ -74,6 +75,10 @@ private:
     void compact(QWidget* w) const;
     void buildTabOrder();
     void installTableEvents();
+    /// One information box for each fault, in order.
+    void informFaults(const std::vector<std::string>& faults);
+    /// On saving a payment order with a payer status: the budget fields and the УИН.
+    void budgetChecks();
 
     // Table events, generic over the kinds (their names per kind are in the kind table).
     void afterInsert(store::Table& table);

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <store/schema.h>
+#include <store/table.h>
 #include <ui/dbcontrols.h>
 
 // The arrangement of a document page: the rows of the form, their captions and dividing lines,
@@ -62,6 +64,7 @@ void DocPage::buildLayout()
     };
     const bool demand = kind_->kind == 7;
     const bool demandOrder = kind_->kind == 8;
+    const bool order = kind_->kind == 1;
 
     // Columns: 0 left caption, 1 left field, 2 the vertical line, 3 right caption, 4 right field,
     // 5 second right caption, 6 second right field.
@@ -78,6 +81,16 @@ void DocPage::buildLayout()
     auto right = [&](int r, const char* field) {
         g->addWidget(caption(label(field)), r, 3);
         g->addWidget(ctl(field), r, 4, 1, 3);
+    };
+    // An ИНН with the КПП of the same side beside it, as the form splits the row.
+    auto innKpp = [&](const char* inn, const char* kpp) {
+        auto* box = new QHBoxLayout;
+        box->setSpacing(4);
+        box->addWidget(ctl(inn), 1);
+        box->addSpacing(6);
+        box->addWidget(caption(label(kpp)));
+        box->addWidget(ctl(kpp), 1);
+        return box;
     };
     auto captionWith = [](QLabel* l, QWidget* w) {
         auto* box = new QHBoxLayout;
@@ -147,7 +160,7 @@ void DocPage::buildLayout()
     {
         const int top = row;
         g->addWidget(caption(label("INN_pl")), row, 0);
-        g->addWidget(ctl("INN_pl"), row, 1);
+        g->addLayout(innKpp("INN_pl", "KPP_pl"), row, 1);
         right(row, "S");
         ++row;
         g->addWidget(ctl("Name_pl"), row, 0, 1, 2);
@@ -191,7 +204,7 @@ void DocPage::buildLayout()
     {
         const int top = row;
         g->addWidget(caption(label("INN_pol")), row, 0);
-        g->addWidget(ctl("INN_pol"), row, 1);
+        g->addLayout(innKpp("INN_pol", "KPP_pol"), row, 1);
         right(row, "Sch_pol");
         ++row;
         g->addWidget(ctl("Name_pol"), row, 0, 2, 2);
@@ -207,6 +220,26 @@ void DocPage::buildLayout()
         vline(top, row - top);
     }
     hline();
+
+    // Payment orders: the budget fields 101 and 104-110 of a tax payment, each box growing with
+    // its field's characters.
+    if (order) {
+        auto* box = new QHBoxLayout;
+        box->setSpacing(3);
+        const store::TableDef& def = table_->def();
+        for (const char* f : {"Status", "KBK", "OKTMO", "Osn", "Period", "NumDoc", "DateDoc",
+                              "TypePl"}) {
+            if (box->count() > 0)
+                box->addSpacing(4);
+            box->addWidget(caption(label(f)));
+            const store::FieldDef* field = store::findField(def, QLatin1String(f));
+            const int size = field ? field->size : 2;
+            ctl(f)->setMinimumWidth(0);
+            box->addWidget(ctl(f), size);
+        }
+        g->addLayout(box, row++, 0, 1, 7);
+        hline();
+    }
 
     // 7. Purpose.
     {

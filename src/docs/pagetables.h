@@ -24,7 +24,9 @@ enum class Check
     None,
     Amount, ///< amount in figures: words into `other`
     Bik,    ///< nine characters; then the bank of `bank` filled from the BIK directory
-    Account ///< control key against the BIK control of field `other`
+    Account, ///< control key against the BIK control of field `other`
+    Inn,     ///< control digits; `other` names the field as the form does
+    Kpp      ///< nine characters of the pattern or 0; `other` names the field as the form does
 };
 
 using PerKind = std::array<const char*, 3>;
@@ -40,7 +42,7 @@ struct FieldEntry
     std::array<int, 3> tab; ///< position in the Tab order, 1-based; 0: not reached by Tab
     PerKind onExit;         ///< exit handler name
     Check check;
-    const char* other; ///< Amount: the words field; Account: the BIK field
+    const char* other; ///< Amount: the words field; Account: the BIK field; Inn, Kpp: the name
     /// Bik: the fields of the bank's name and correspondent account that the BIK fills.
     std::array<const char*, 2> bank{};
 };

@@ -3,8 +3,10 @@
 #include <QRegularExpression>
 #include <rules/account_key.h>
 #include <rules/amount.h>
+#include <rules/requisites.h>
 #include <set>
 #include <string_view>
+#include <tuple>
 
 namespace exchange {
 
@@ -119,6 +121,29 @@ private:
             if (!v.isEmpty() && !allDigits(v, 20))
                 add(QString::fromUtf8(caption), QStringLiteral("должен состоять из 20 цифр"));
         }
+        // The ИНН and КПП of both sides and the budget block, by the form's own rules.
+        auto each = [&](const QString& field, const std::vector<std::string>& faults) {
+            for (const std::string& f : faults)
+                add(field, QString::fromStdString(f));
+        };
+        for (const auto& [inn, kpp, side] : {std::tuple{"INN_pl", "KPP_pl", "плательщика"},
+                                             {"INN_pol", "KPP_pol", "получателя"}}) {
+            const QString innField = QStringLiteral("ИНН ") + QString::fromUtf8(side);
+            const QString kppField = QStringLiteral("КПП ") + QString::fromUtf8(side);
+            each(innField,
+                 rules::InnFaults(doc_.text(inn).trimmed().toStdString(), innField.toStdString()));
+            each(kppField,
+                 rules::KppFaults(doc_.text(kpp).trimmed().toStdString(), kppField.toStdString()));
+        }
+        if (hasBudget(doc_)) {
+            std::vector<std::string> v;
+            for (const char* f :
+                 {"Status", "KBK", "OKTMO", "Osn", "Period", "NumDoc", "DateDoc", "TypePl"})
+                v.push_back(doc_.text(f).trimmed().toStdString());
+            each(QStringLiteral("Поля 101–110"),
+                 rules::BudgetFaults({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]}));
+        }
+
         const QString account = doc_.text("Sch_pol").trimmed();
         const QString bik = doc_.text("BIK_pol").trimmed();
         if (allDigits(account, 20) && allDigits(bik, 9)) {

@@ -35,9 +35,16 @@ QString printedDate(const store::Dataset& data, const QString& field)
     return QString::fromStdString(rules::PrintedDate(fieldDate(data, field)));
 }
 
+QString zeroIfEmpty(const store::Dataset& data, const QString& field)
+{
+    const QString text = fieldText(data, field).trimmed();
+    return text.isEmpty() ? QStringLiteral("0") : text;
+}
+
 constexpr FillFunction kFillFunctions[] = {
     {"AmountFigures", false, amountFigures}, // the amount in figures as the forms print it
     {"PrintedDate", true, printedDate},      // a date as the forms print it
+    {"ZeroIfEmpty", false, zeroIfEmpty},     // a code that the bank reads as 0 when none
 };
 
 } // namespace

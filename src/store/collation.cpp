@@ -1,7 +1,6 @@
 #include "collation.h"
 
 #include <QChar>
-#include <sqlite3.h>
 
 namespace store::detail {
 
@@ -48,12 +47,6 @@ inline char32_t weight(char32_t c)
     return QChar::toCaseFolded(c) * 2;
 }
 
-int collate(void*, int na, const void* a, int nb, const void* b)
-{
-    return compareKeys(static_cast<const char*>(a), std::size_t(na), static_cast<const char*>(b),
-                       std::size_t(nb));
-}
-
 } // namespace
 
 int compareKeys(const char* a, std::size_t na, const char* b, std::size_t nb)
@@ -78,12 +71,6 @@ int compareKeys(const char* a, std::size_t na, const char* b, std::size_t nb)
     if (pb < eb)
         return -1;
     return 0;
-}
-
-bool registerCollation(sqlite3* db)
-{
-    return sqlite3_create_collation_v2(db, kCollation, SQLITE_UTF8, nullptr, collate, nullptr) ==
-           SQLITE_OK;
 }
 
 } // namespace store::detail

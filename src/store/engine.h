@@ -146,6 +146,17 @@ public:
     virtual std::unique_ptr<Engine> reader() const = 0;
     /// Opens a reader made by reader(); raises StoreError.
     virtual void openReader() = 0;
+
+    // --- several users at once (an engine of a server; the files' engine needs none) -------
+    /// Starting to edit row `id`: it is held against the edits of others until the edit ends
+    /// in update() or release(). Raises StoreError when another user holds it or it is gone.
+    virtual void hold(qint64 id) { (void)id; }
+    /// The held row's edit ended without a write.
+    virtual void release() {}
+    /// Whether the engine hears of the writes of others (then othersChanged() is asked often).
+    virtual bool hearsOthers() const { return false; }
+    /// Others changed the stored table since the last call.
+    virtual bool othersChanged() { return false; }
 };
 
 /// One read across several engine calls, ended with the scope.
@@ -167,5 +178,12 @@ private:
 
 /// The engine of table `def`: SQLite, the table in its own file.
 std::unique_ptr<Engine> makeEngine(const TableDef& def);
+
+/// The engine of table `def` in data folder `dir`: a database server when the folder's
+/// kvital.conf names one, else the table's file. Raises StoreError on a bad kvital.conf.
+std::unique_ptr<Engine> makeEngine(const TableDef& def, const QString& dir);
+
+/// The engine of table `def` on the database server `conninfo`.
+std::unique_ptr<Engine> makeServerEngine(const TableDef& def, const QByteArray& conninfo);
 
 } // namespace store

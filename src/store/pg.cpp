@@ -1,5 +1,6 @@
 #include "pg.h"
 
+#include <cctype>
 #include <libpq-fe.h>
 
 namespace store::detail::pg {
@@ -154,8 +155,9 @@ void Connection::open(const QByteArray& conninfo)
     close();
     conninfo_ = conninfo;
     // The settings every statement relies on go with the connection request itself.
-    const char* keys[] = {"dbname", "client_encoding", "application_name", nullptr};
-    const char* values[] = {conninfo.constData(), "UTF8", "kvital", nullptr};
+    // (A name the connection string gives for the session stands.)
+    const char* keys[] = {"application_name", "dbname", "client_encoding", nullptr};
+    const char* values[] = {"kvital", conninfo.constData(), "UTF8", nullptr};
     PGconn* c = PQconnectdbParams(keys, values, 1);
     if (!c)
         throw ServerError(QStringLiteral("Не хватает памяти для подключения к серверу."), {}, true);
@@ -220,7 +222,19 @@ Result Connection::exec(const QByteArray& sql, const Params& params)
     QByteArray name;
     if (it == prepared_.constEnd()) {
         name = "s" + QByteArray::number(prepared_.size() + 1);
-        check(PQprepare(conn_, name.constData(), sql.constData(), 0, nullptr));
+        // A parameter the statement does not name still travels (statements of one family
+        // share their parameters); the server needs a type for it.
+        std::vector<unsigned> types(std::size_t(params.size()), 0);
+        for (int i = 0; i < params.size(); ++i) {
+            const QByteArray mark = "$" + QByteArray::number(i + 1);
+            qsizetype at = -1;
+            bool named = false;
+            while (!named && (at = sql.indexOf(mark, at + 1)) >= 0)
+                named = at + mark.size() >= sql.size() || !std::isdigit(uchar(sql[at + mark.size()]));
+            if (!named)
+                types[std::size_t(i)] = 25; // text
+        }
+        check(PQprepare(conn_, name.constData(), sql.constData(), params.size(), types.data()));
         prepared_.insert(sql, name);
     } else {
         name = it.value();
@@ -271,17 +285,24 @@ bool Connection::inTransaction() const
     return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
 }
 
-std::vector<std::pair<QByteArray, QByteArray>> Connection::notifications()
+std::vector<Connection::Notice> Connection::notifications()
 {
-    std::vector<std::pair<QByteArray, QByteArray>> out;
+    std::vector<Notice> out;
     if (!conn_)
         return out;
     PQconsumeInput(conn_);
+    const int self = PQbackendPID(conn_);
     while (PGnotify* n = PQnotifies(conn_)) {
-        out.emplace_back(QByteArray(n->relname), QByteArray(n->extra));
+        out.push_back(
+            {QByteArray(n->relname), QByteArray(n->extra), n->be_pid == self, n->be_pid});
         PQfreemem(n);
     }
     return out;
+}
+
+int Connection::backendPid() const
+{
+    return conn_ ? PQbackendPID(conn_) : 0;
 }
 
 int Connection::socket() const

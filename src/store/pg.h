@@ -111,9 +111,16 @@ public:
     /// Inside a transaction block (or a failed one).
     bool inTransaction() const;
 
-    /// Waiting notifications, read without blocking: (channel, payload) pairs.
-    std::vector<std::pair<QByteArray, QByteArray>> notifications();
+    struct Notice
+    {
+        QByteArray channel, payload;
+        bool own;  ///< sent by this connection's own session
+        int sender; ///< the sending session's process
+    };
+    /// Waiting notifications, read without blocking.
+    std::vector<Notice> notifications();
     int socket() const;
+    int backendPid() const;
     pg_conn* raw() const { return conn_; }
 
 private:

@@ -3,6 +3,7 @@
 #include "ddl.h"
 #include "errors.h"
 #include "pg.h"
+#include "seek.h"
 #include "sqlite.h"
 #include "values.h"
 
@@ -71,10 +72,17 @@ std::vector<QByteArray> indexSql(const TableDef& def)
 
 } // namespace
 
+const Dialect& serverDialect()
+{
+    static const Dialect d{"\"rowid\"", "", "$%1", " NULLS FIRST", " NULLS LAST",
+                           "(kv_key(%1) COLLATE \"C\")"};
+    return d;
+}
+
 QByteArray keyExpression(const TableDef& def, const FieldDef& field)
 {
     if (isTextKey(def, field))
-        return "(kv_key(" + quoted(field.name) + ") COLLATE \"C\")";
+        return serverDialect().textKeyOf(quoted(field.name));
     return quoted(field.name);
 }
 

@@ -11,10 +11,18 @@
 
 namespace store {
 
+namespace detail {
+struct Dialect;
+}
+
 namespace detail::pg {
 class Connection;
 class Params;
 class Result;
+
+/// How the server's SQL spells what the seeks need: $n parameters, NULL lowest, text keys
+/// through keyExpression.
+const Dialect& serverDialect();
 
 /// The ordering expression of a key field: for a text key the case-folded text with Ё placed
 /// after Е, compared byte by byte (the same order as the files' key collation); else the

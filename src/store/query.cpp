@@ -1,13 +1,10 @@
 #include "query.h"
 
-#include "ddl.h"
+#include "engine.h"
 #include "errors.h"
-#include "sqlite.h"
 #include "values.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <sqlite3.h>
 
 namespace store {
 
@@ -69,43 +66,15 @@ void Query::open(TableId table, qint64 n)
     const TableDef& def = tableDef(table);
     const QString file = QString::fromLatin1(def.file);
     const QString path = d->dir.isEmpty() ? file : QDir(d->dir).filePath(file);
-    if (!QFileInfo(path).isFile())
-        throw StoreError(
-            QStringLiteral("Не найден файл таблицы %1.").arg(QDir::toNativeSeparators(path)));
 
+    // The table's engine for this one row, closed before returning.
     std::vector<std::vector<QVariant>> rows;
-    if (n != 0) {
-        const QByteArray id = identityColumn(def);
-        QByteArray sql = "SELECT ";
-        for (std::size_t i = 0; i < def.fields.size(); ++i)
-            sql += (i ? ", " : "") + quoted(def.fields[i].name);
-        sql += " FROM " + quoted(def.name) + " WHERE " +
-               (id == "rowid" ? id : quoted(id.constData())) + " = ?1";
-
-        // A connection of its own for this one row, closed before returning.
-        sqlite3* db = openConnection(path, file, true);
-        sqlite3_stmt* s = nullptr;
-        try {
-            int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s, nullptr);
-            if (rc != SQLITE_OK)
-                raise(db, rc, file);
-            sqlite3_bind_int64(s, 1, n);
-            while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-                std::vector<QVariant> row(def.fields.size());
-                for (std::size_t i = 0; i < def.fields.size(); ++i)
-                    row[i] = readColumn(s, int(i), def.fields[i].type);
-                rows.push_back(std::move(row));
-            }
-            if (rc != SQLITE_DONE)
-                raise(db, rc, file);
-        } catch (...) {
-            sqlite3_finalize(s);
-            closeConnection(db);
-            throw;
-        }
-        sqlite3_finalize(s);
-        closeConnection(db);
-    }
+    auto engine = makeEngine(def, d->dir);
+    engine->open(path, false);
+    StoredRow row;
+    if (n != 0 && engine->fetch(0, n, row))
+        rows.push_back(std::move(row.values));
+    engine->close();
     d->def = &def;
     d->rows = std::move(rows);
     d->pos = 0;

@@ -9,8 +9,9 @@
 
 namespace store {
 
-/// The one-table print query: one document row selected by its identity N, read from the
-/// table file under the data directory with N bound as a parameter. Closed between runs.
+/// The one-table print query: one document row selected by its identity N, read through the
+/// table's engine (its file under the data directory, or the server) with N bound as a
+/// parameter. Closed between runs.
 class Query : public QObject, public Dataset
 {
     Q_OBJECT

@@ -35,7 +35,7 @@ Replacement::Replacement(const QString& dir, TableId id, int waitMs, const Visit
         check.setDirectory(dir);
         check.open();
     }
-    d->engine = makeEngine(*d->def);
+    d->engine = makeEngine(*d->def, dir);
     d->engine->open(path, false);
     // Another program writing the table is waited for, then refused with the engine's text.
     const QDeadlineTimer deadline(waitMs);

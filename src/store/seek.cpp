@@ -19,6 +19,12 @@ QByteArray Dialect::param(int n) const
     return p.replace("%1", QByteArray::number(n));
 }
 
+QByteArray Dialect::textKeyOf(const QByteArray& operand) const
+{
+    QByteArray k = textKey;
+    return k.replace("%1", operand);
+}
+
 TableSql::TableSql(const TableDef& d, const Dialect& dl) : def(d), dialect(dl)
 {
     id = dialect.implicitIdentity;
@@ -34,13 +40,19 @@ TableSql::TableSql(const TableDef& d, const Dialect& dl) : def(d), dialect(dl)
     for (auto& ix : indexes) {
         if (ix.keyField >= 0) {
             ix.key = dialect.quote(def.fields[std::size_t(ix.keyField)].name);
-            if (ix.collated)
+            ix.keyParam = dialect.param(1);
+            if (ix.collated && !dialect.textKey.isEmpty()) {
+                ix.key = dialect.textKeyOf(ix.key);
+                ix.keyParam = dialect.textKeyOf(ix.keyParam);
+            } else if (ix.collated) {
                 ix.key += " " + dialect.textCollation;
+            }
             ix.orderBy = " ORDER BY " + ix.key + dialect.nullsLowAsc + ", " + id;
             ix.orderByDesc =
                 " ORDER BY " + ix.key + " DESC" + dialect.nullsLowDesc + ", " + id + " DESC";
         } else {
             ix.key = id;
+            ix.keyParam = dialect.param(1);
             ix.orderBy = " ORDER BY " + id;
             ix.orderByDesc = " ORDER BY " + id + " DESC";
         }
@@ -86,7 +98,7 @@ QByteArray TableSql::seekSql(int index, Seek which, bool batch) const
 {
     const IndexInfo& x = indexes[std::size_t(index)];
     const QByteArray& k = x.key;
-    const QByteArray key = dialect.param(1), ident = dialect.param(2);
+    const QByteArray key = x.keyParam, ident = dialect.param(2);
     QByteArray where;
     bool desc = false;
     const bool identity = x.keyField < 0;
@@ -158,6 +170,14 @@ QByteArray TableSql::byIdSql() const
     return selectList + from + " WHERE " + id + " = " + dialect.param(1);
 }
 
+QByteArray TableSql::columnsSql(const std::vector<int>& fields) const
+{
+    QByteArray sql = "SELECT " + id;
+    for (int f : fields)
+        sql += ", " + dialect.quote(def.fields[std::size_t(f)].name);
+    return sql + from;
+}
+
 std::vector<Seek> stepPlan(const IndexInfo& index, Direction dir, bool fromRow, bool nullKey)
 {
     const bool forward = dir == Direction::Forward;
@@ -170,6 +190,18 @@ std::vector<Seek> stepPlan(const IndexInfo& index, Direction dir, bool fromRow, 
                        : std::vector<Seek>{SeekNullPrior};
     return forward ? std::vector<Seek>{SeekNextEq, SeekNextGt}
                    : std::vector<Seek>{SeekPriorEq, SeekPriorLt, SeekNullLast};
+}
+
+void stepThrough(const IndexInfo& index, const StoredRow* from, Direction dir, int n,
+                 std::vector<StoredRow>& out,
+                 const std::function<void(Seek which, bool batch, std::size_t wanted)>& seek)
+{
+    const std::size_t wanted = out.size() + std::size_t(n);
+    for (Seek which : stepPlan(index, dir, from != nullptr, from && !from->key.isValid())) {
+        seek(which, n > 1, wanted - out.size());
+        if (out.size() >= wanted)
+            return;
+    }
 }
 
 QVariant nearestKey(const QString& value, FieldType type)

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 namespace store::detail {
@@ -25,8 +26,14 @@ struct Dialect
     QByteArray parameter;
     /// Appended to an ascending and to a descending key order so that NULL sorts lowest.
     QByteArray nullsLowAsc, nullsLowDesc;
+    /// A text key as an expression around its column, "%1", where a collation alone does not
+    /// make the key order (then textCollation is unused); the same expression around the key a
+    /// seek starts from or searches for. Empty: the column with textCollation, the key as it is.
+    QByteArray textKey = {};
     QByteArray quote(const char* identifier) const;
     QByteArray param(int n) const;
+    /// The key expression of a text key column or parameter.
+    QByteArray textKeyOf(const QByteArray& operand) const;
 };
 
 /// One index as an order of rows.
@@ -37,6 +44,7 @@ struct IndexInfo
     FieldType keyType = FieldType::AutoInc;
     bool collated = false; ///< a text key, compared in key order
     QByteArray key;        ///< the key expression, with the collation for text
+    QByteArray keyParam;   ///< the key a seek starts from (parameter 1) as compared with `key`
     QByteArray orderBy;    ///< " ORDER BY key, id"
     QByteArray orderByDesc;
 };
@@ -82,11 +90,19 @@ struct TableSql
     QByteArray orderSql(int index) const; ///< every identity in the order of `index`
     QByteArray keySql(int index) const;   ///< the key of row ?1
     QByteArray byIdSql() const;           ///< the row ?1
+    /// "SELECT identity, the fields at positions `fields` FROM table", for windows of rows.
+    QByteArray columnsSql(const std::vector<int>& fields) const;
 };
 
 /// The seeks that, run in turn until enough rows are found, give the rows after (before) a
 /// row of `index` whose key is null (`nullKey`) or not; without a row, from either end.
 std::vector<Seek> stepPlan(const IndexInfo& index, Direction dir, bool fromRow, bool nullKey);
+
+/// Steps `n` rows from `from` (or from an end) in `dir` through the seeks of stepPlan in turn:
+/// `seek(which, batch, wanted)` appends at most `wanted` rows it reads to `out`.
+void stepThrough(const IndexInfo& index, const StoredRow* from, Direction dir, int n,
+                 std::vector<StoredRow>& out,
+                 const std::function<void(Seek which, bool batch, std::size_t wanted)>& seek);
 
 /// A typed value to search `type` keys for: a qlonglong, QDate or QString; an invalid
 /// QVariant for the lowest key. Raises StoreError (Russian text) when `value` does not convert.

@@ -8,6 +8,22 @@
 
 namespace store::detail {
 
+namespace {
+
+int collate(void*, int na, const void* a, int nb, const void* b)
+{
+    return compareKeys(static_cast<const char*>(a), std::size_t(na), static_cast<const char*>(b),
+                       std::size_t(nb));
+}
+
+} // namespace
+
+bool registerCollation(sqlite3* db)
+{
+    return sqlite3_create_collation_v2(db, kCollation, SQLITE_UTF8, nullptr, collate, nullptr) ==
+           SQLITE_OK;
+}
+
 StmtUse::~StmtUse()
 {
     if (s_) {

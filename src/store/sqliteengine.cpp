@@ -316,29 +316,26 @@ bool SqliteEngine::readRow(sqlite3_stmt* s, int index, StoredRow& row)
 void SqliteEngine::step(int index, const StoredRow* from, Direction dir, int n,
                         std::vector<StoredRow>& out)
 {
-    const IndexInfo& x = sql_.indexes[std::size_t(index)];
-    const std::size_t wanted = out.size() + std::size_t(n);
-    for (Seek which : stepPlan(x, dir, from != nullptr, from && !from->key.isValid())) {
-        const bool batch = n > 1;
-        StmtUse s(seekStmt(index, which, batch));
-        if (TableSql::startsFromRow(which)) {
-            // ?1 is the key (the identity itself for the primary order), ?2 the identity.
-            const int params = sqlite3_bind_parameter_count(s);
-            if (params >= 1)
-                bindRaw(s, 1, from->key);
-            if (params >= 2)
-                sqlite3_bind_int64(s, 2, from->id);
-        }
-        if (batch)
-            sqlite3_bind_int(s, 3, int(wanted - out.size()));
-        StoredRow r;
-        while (out.size() < wanted && readRow(s, index, r)) {
-            out.push_back(std::move(r));
-            r = StoredRow();
-        }
-        if (out.size() >= wanted)
-            return;
-    }
+    stepThrough(sql_.indexes[std::size_t(index)], from, dir, n, out,
+                [&](Seek which, bool batch, std::size_t wanted) {
+                    StmtUse s(seekStmt(index, which, batch));
+                    if (TableSql::startsFromRow(which)) {
+                        // ?1 is the key (the identity itself for the primary order), ?2 the
+                        // identity.
+                        const int params = sqlite3_bind_parameter_count(s);
+                        if (params >= 1)
+                            bindRaw(s, 1, from->key);
+                        if (params >= 2)
+                            sqlite3_bind_int64(s, 2, from->id);
+                    }
+                    if (batch)
+                        sqlite3_bind_int(s, 3, int(wanted));
+                    StoredRow r;
+                    for (std::size_t got = 0; got < wanted && readRow(s, index, r); ++got) {
+                        out.push_back(std::move(r));
+                        r = StoredRow();
+                    }
+                });
 }
 
 bool SqliteEngine::nearest(int index, const QVariant& key, StoredRow& out)
@@ -587,10 +584,7 @@ SqliteEngine::window(const std::vector<qint64>& ids, const std::vector<int>& fie
     std::vector<std::pair<qint64, std::vector<QVariant>>> out;
     if (ids.empty())
         return out;
-    QByteArray sql = "SELECT " + sql_.id;
-    for (int f : fields)
-        sql += ", " + quoted(def_.fields[std::size_t(f)].name);
-    sql += sql_.from + " WHERE " + sql_.id + " IN (";
+    QByteArray sql = sql_.columnsSql(fields) + " WHERE " + sql_.id + " IN (";
     for (int i = 0; i < kRowsPerStatement; ++i)
         sql += i ? ",?" : "?";
     sql += ")";

@@ -13,6 +13,7 @@
 #include "values.h"
 
 #include <QDir>
+#include <QTimer>
 #include <algorithm>
 
 namespace store {
@@ -41,6 +42,7 @@ struct Table::Impl
     std::unique_ptr<Engine> engine;
     std::unique_ptr<OrderCache> orders; // while open
     bool open = false;
+    QTimer othersTimer; // while open on an engine that hears of the writes of others
 
     std::vector<QLatin1String> fieldNames; // of def->fields, measured once
     std::vector<IndexInfo> indexes;
@@ -140,8 +142,12 @@ struct Table::Impl
 
     bool fetchById(qint64 id, Row& out) { return engine->fetch(active, id, out); }
 
+    // Others changed the stored table: what is shown is read anew.
+    void othersWrote();
+
     void close()
     {
+        othersTimer.stop();
         // The order cache's thread reads the engine's state: it goes first.
         orders.reset();
         ahead = Ahead();
@@ -226,7 +232,17 @@ struct Table::Impl
     }
 };
 
-Table::Table(TableId id, QObject* parent) : QObject(parent), d(std::make_unique<Impl>(this, id)) {}
+Table::Table(TableId id, QObject* parent) : QObject(parent), d(std::make_unique<Impl>(this, id))
+{
+    connect(&d->othersTimer, &QTimer::timeout, this, [this] {
+        try {
+            if (d->open && d->engine->othersChanged())
+                d->othersWrote();
+        } catch (const std::exception&) {
+            // Told on the next command, which reconnects.
+        }
+    });
+}
 
 Table::~Table()
 {
@@ -277,12 +293,38 @@ bool Table::isExclusive() const
     return d->exclusive;
 }
 
+void Table::Impl::othersWrote()
+{
+    // What is shown is read anew; a pending row stays as the user typed it.
+    ahead = Ahead();
+    if (!pending() && cur.valid) {
+        Row r;
+        if (!fetchById(cur.id, r) && !neighbour(cur, Direction::Forward, r)) {
+            r = Row();
+            if (!neighbour(cur, Direction::Backward, r))
+                r = Row();
+        }
+        cur = std::move(r);
+        bof = eof = !cur.valid;
+    } else if (!pending()) {
+        end(Direction::Forward, cur);
+        bof = true;
+        eof = !cur.valid;
+    }
+    emit q->rowsChanged();
+    if (!pending())
+        emit q->currentChanged();
+}
+
 void Table::open()
 {
     if (d->open)
         return;
     try {
+        d->engine = makeEngine(*d->def, d->dir);
         d->engine->open(filePath(), d->exclusive);
+        if (d->engine->hearsOthers())
+            d->othersTimer.start(250);
         d->open = true;
         std::vector<bool> named;
         for (const auto& x : d->indexes)
@@ -540,10 +582,13 @@ void Table::edit()
         insert();
         return;
     }
+    d->engine->hold(d->cur.id);
     Row r;
-    if (!d->fetchById(d->cur.id, r))
+    if (!d->fetchById(d->cur.id, r)) {
+        d->engine->release();
         throw StoreError(
             QStringLiteral("Запись таблицы %1 удалена другой программой.").arg(d->file));
+    }
     const bool changed = r.values != d->cur.values;
     // d->cur stays the row as read while the edit lasts: a save writes only over it.
     d->cur = std::move(r);
@@ -566,6 +611,7 @@ void Table::post()
         return; // the handler ended the edit itself
     if (d->state == State::Edit && !d->modified) {
         // Nothing was written: the stored row stays as it is.
+        d->engine->release();
         d->buf.clear();
         d->setState(State::Browse);
         emit currentChanged();
@@ -613,6 +659,8 @@ void Table::cancel()
     if (!d->pending())
         return;
     const bool edited = d->state == State::Edit;
+    if (edited)
+        d->engine->release();
     d->buf.clear();
     d->modified = false;
     d->gone = false;

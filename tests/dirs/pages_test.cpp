@@ -434,7 +434,7 @@ private slots:
         for (Which which : {Which::Payers, Which::Recipients}) {
             showPage(which);
             const auto edits = page->findChildren<ui::DbEdit*>();
-            QCOMPARE(edits.size(), which == Which::Payers ? 6 : 8);
+            QCOMPARE(edits.size(), which == Which::Payers ? 7 : 9);
             for (auto* e : edits) {
                 const int size = e->dataSource()->table()->fieldSize(e->field());
                 QVERIFY2(size > 0, qPrintable(e->objectName()));

@@ -107,14 +107,14 @@ private slots:
                               << "Выбор плательщика" << QSize(468, 197) << true << ""
                               << ""
                               << "" << QStringList{"Kk",          "INN_pl", "Name_pl",   "Sch_pl",
-                                                   "NameBank_pl", "BIK_pl", "SchBank_pl"}
+                                                   "NameBank_pl", "BIK_pl", "SchBank_pl", "KPP_pl"}
                               << QStringList{"Плательщик", "Счет"} << 300;
         QTest::newRow("v_pol") << Kind::Recipient << "v_pol"
                                << "Выбор получателя" << QSize(608, 213) << false << "Получатель  "
                                << "Вводите наименование получателя для быстрого поиска"
                                << "Список получателей"
                                << QStringList{"N",       "Name_pol", "Prim",         "Sch_pol",
-                                              "INN_pol", "BIK_pol",  "NameBank_pol", "SchBank_pol"}
+                                              "INN_pol", "BIK_pol",  "NameBank_pol", "SchBank_pol", "KPP_pol"}
                                << QStringList{"Наименование получателя", "Примечание"} << 300;
         QTest::newRow("v_naz") << Kind::Purpose << "v_naz"
                                << "Выбор назначения" << QSize(407, 214) << false << "Назначение   "

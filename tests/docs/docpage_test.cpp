@@ -260,7 +260,9 @@ private slots:
         QTest::addColumn<QStringList>("order");
         QTest::newRow("p1") << 1 << QStringList{"DBComboBox1", "DBEdit4",  "Button4",  "Button1",
                                                 "DBEdit15",    "DBEdit16", "DBEdit17", "DBEdit18",
-                                                "DBDateEdit2", "DBEdit19", "Button2",  "DBMemo2"};
+                                                "DBDateEdit2", "DBEdit19", "DBEdit76", "DBEdit77",
+                                                "DBEdit78",    "DBEdit79", "DBEdit80", "DBEdit81",
+                                                "DBEdit82",    "DBEdit83", "Button2",  "DBMemo2"};
         QTest::newRow("p6") << 7
                             << QStringList{"DBComboBox2", "DBMemo5",  "DBEdit48",    "DBEdit32",
                                            "Button7",     "Button5",  "DBEdit43",    "DBEdit44",

@@ -140,6 +140,40 @@ TEST(Writer, HeaderSectionsAndLineEnds)
     EXPECT_EQ(lines.mid(lines.size() - 3), (QStringList{"КонецДокумента", "КонецФайла", ""}));
 }
 
+// A tax payment of the current form, byte for byte as the bank receives it.
+TEST(Writer, GoldenTaxPayment)
+{
+    Document d = validDocument(1, 57, "18.12.2026", "125000");
+    auto& f = d.fields;
+    f["KPP_pl"] = "770101001";
+    f["INN_pol"] = "7727406020";
+    f["KPP_pol"] = "770801001";
+    f["Name_pol"] = "Казначейство России (ФНС России)";
+    f["NameBank_pol"] = "ОКЦ № 2 ГУ Банка России//УФК по г. Москве, г. Москва";
+    f["BIK_pol"] = "004525987";
+    f["Sch_pol"] = exchangetest::keyed("004525987", "03100643000000017300");
+    f["SchBank_pol"] = "40102810545370000003";
+    f["Naz_pl"] = "";
+    f["Kod"] = "0";
+    f["Naz"] = "Единый налоговый платеж";
+    f["Status"] = "01";
+    f["KBK"] = "18201061201010000510";
+    f["OKTMO"] = "0";
+    for (const char* field : {"Osn", "Period", "NumDoc", "DateDoc"})
+        f[field] = "0";
+    ASSERT_TRUE(exchange::checkDocuments({d}, Encoding::Windows).empty());
+
+    QFile golden(KVITAL_GOLDEN_ORDER);
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fileOf({d});
+    if (qEnvironmentVariableIsSet("KVITAL_WRITE_GOLDEN")) {
+        QFile out(KVITAL_GOLDEN_ORDER);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    EXPECT_EQ(bytes, golden.readAll());
+}
+
 TEST(Writer, RefusesACharacterTheEncodingLacks)
 {
     Document d = validDocument(1, 1, "05.12.2026", "10");
@@ -233,6 +267,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "Наименование получателя", "Ξ"},
         FaultCase{"OutsideDos", 1, Encoding::Dos, set("Name_pl", "ООО «Ветер»"),
                   "Наименование плательщика", "«"},
+        FaultCase{"WrongInn", 1, Encoding::Windows, set("INN_pol", "7707083894"), "ИНН получателя",
+                  "контрольное число"},
+        FaultCase{"ShortPersonInn", 7, Encoding::Windows, set("INN_pl", "50010073225"),
+                  "ИНН плательщика", "12"},
+        FaultCase{"BadKpp", 7, Encoding::Windows, set("KPP_pol", "77080100"), "КПП получателя",
+                  "КПП"},
+        FaultCase{"BudgetWithoutKbk", 1, Encoding::Windows,
+                  [](Document& d) {
+                      d.fields["Status"] = "01";
+                      d.fields["OKTMO"] = "45348000";
+                      for (const char* f : {"Osn", "Period", "NumDoc", "DateDoc"})
+                          d.fields[f] = "0";
+                  },
+                  "Поля 101–110", "КБК"},
         FaultCase{"FourConditionLines", 7, Encoding::Windows, set("Uslovie", "1\n2\n3\n4"),
                   "Условие оплаты", "трёх строк"}),
     [](const auto& info) { return std::string(info.param.name); });

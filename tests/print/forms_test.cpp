@@ -452,13 +452,26 @@ void FormsTest::pdfReadBack_data()
     QTest::addColumn<double>("paperWidth");
 
     QTest::newRow("order: amount") << "order"
-                                   << "1234-50" << 136.0 << 49.8 << 210.0;
+                                   << "1234-50" << 136.0 << 55.8 << 210.0;
     QTest::newRow("order: title") << "order"
-                                  << "ПЛАТЕЖНОЕ" << 20.0 << 23.6 << 210.0;
+                                  << "ПЛАТЕЖНОЕ" << 20.0 << 28.3 << 210.0;
     QTest::newRow("order: form number") << "order"
-                                        << "0401060" << 188.5 << 15.6 << 210.0;
+                                        << "0401060" << 188.5 << 16.1 << 210.0;
     QTest::newRow("order: payer") << "order"
-                                  << "ООО" << 20.3 << 54.3 << 210.0;
+                                  << "ООО" << 20.3 << 60.3 << 210.0;
+    // The КПП of each side beside its ИНН; the budget row under the recipient.
+    QTest::newRow("order: payer's KPP") << "order"
+                                        << "770101001" << 79.0 << 55.8 << 210.0;
+    QTest::newRow("order: recipient's KPP") << "order"
+                                            << "690101001" << 79.0 << 115.7 << 210.0;
+    QTest::newRow("order: recipient's INN") << "order"
+                                            << "6901000001" << 28.4 << 115.7 << 210.0;
+    QTest::newRow("order: KBK") << "order"
+                                << "18201061201010000510" << 22.9 << 145.4 << 210.0; // centred in its box
+    QTest::newRow("order: purpose") << "order"
+                                    << "Оплата" << 20.3 << 150.5 << 210.0;
+    QTest::newRow("demand: payer's KPP") << "demand"
+                                         << "770101001" << 79.0 << 65.5 << 210.0;
     QTest::newRow("demand: date of documents") << "demand"
                                                << "01.02.2002" << 138.5 << 180.6 << 210.0;
     QTest::newRow("demand-order: to pay") << "demandorder"

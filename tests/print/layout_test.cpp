@@ -27,7 +27,7 @@ const QHash<QString, FormCase>& cases()
          {layouts::kPaymentOrder,
           [](store::Dataset& d) { return std::make_unique<TPpp>(d); },
           printtest::documentRow(),
-          {{"QRL", "1234-50"}, {"QRLabel2", "05.03.2001"}, {"QRLabel3", ""}}}},
+          {{"QRL", "1234-50"}, {"QRLabel2", "05.03.2001"}, {"QRLabel3", ""}, {"QRDBText42", "5"}}}},
         {"demand",
          {layouts::kPaymentDemand,
           [](store::Dataset& d) { return std::make_unique<TReportTreb>(d); },
@@ -114,13 +114,13 @@ void LayoutTest::settings_data()
 
     QTest::newRow("order") << "order"
                            << "TPpp" << false << QList<int>{150, 100, 200, 100} << false
-                           << QStringList{"PageHeaderBand1:1958"} << 79;
+                           << QStringList{"PageHeaderBand1:2068"} << 105;
     QTest::newRow("demand") << "demand"
                             << "TReportTreb" << false << QList<int>{150, 100, 200, 100} << true
-                            << QStringList{"DetailBand1:2715"} << 102;
+                            << QStringList{"DetailBand1:2715"} << 110;
     QTest::newRow("demandorder") << "demandorder"
                                  << "TReportPor" << false << QList<int>{150, 50, 200, 100} << true
-                                 << QStringList{"DetailBand1:2736"} << 109;
+                                 << QStringList{"DetailBand1:2736"} << 117;
     QTest::newRow("payers") << "payers"
                             << "Tpr_firma" << false << QList<int>{100, 100, 200, 100} << true
                             << QStringList{"TitleBand1:93", "DetailBand1:529"} << 16;
@@ -240,13 +240,13 @@ void LayoutTest::positionsOnThePaper_data()
 
     // Worked out by hand: page margin + band offset + the element's place in its band.
     QTest::newRow("order: amount") << "order"
-                                   << "QRL" << 136.0 << 49.8 << "1234-50";
+                                   << "QRL" << 136.0 << 55.8 << "1234-50";
     QTest::newRow("order: date") << "order"
-                                 << "QRLabel2" << 99.6 << 23.7 << "05.03.2001";
+                                 << "QRLabel2" << 109.6 << 28.4 << "05.03.2001";
     QTest::newRow("order: title") << "order"
-                                  << "QRLabel29" << 20.0 << 23.6 << "ПЛАТЕЖНОЕ ПОРУЧЕНИЕ №";
+                                  << "QRLabel29" << 20.0 << 28.3 << "ПЛАТЕЖНОЕ ПОРУЧЕНИЕ №";
     QTest::newRow("order: M.P.") << "order"
-                                 << "QRLabel54" << 40.1 << 184.1 << "М.П.";
+                                 << "QRLabel54" << 40.1 << 195.1 << "М.П.";
     QTest::newRow("demand: form number") << "demand"
                                          << "QRLabel32" << 181.9 << 15.3 << "0401061";
     QTest::newRow("demand: sent") << "demand"

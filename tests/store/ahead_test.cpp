@@ -127,6 +127,7 @@ class Walks : public ::testing::TestWithParam<IndexOrder>
 
 TEST_P(Walks, passEveryRowOnceInOrder)
 {
+    KVITAL_FILES_ONLY();
     DataDir data;
     File file(data);
     file.fill(400);
@@ -230,6 +231,7 @@ class WalkInterrupted : public ::testing::TestWithParam<Interruption>
 
 TEST_P(WalkInterrupted, goesOnAsTheFileStands)
 {
+    KVITAL_FILES_ONLY();
     DataDir data;
     File file(data);
     file.fill(300);
@@ -318,6 +320,7 @@ class OrdersKept : public ::testing::TestWithParam<Change>
 
 TEST_P(OrdersKept, giveTheFileOrderAfterAChange)
 {
+    KVITAL_FILES_ONLY();
     DataDir data;
     File file(data);
     file.fill(300);
@@ -344,6 +347,7 @@ INSTANTIATE_TEST_SUITE_P(Model, OrdersKept, ::testing::ValuesIn(kChanges),
 // whatever it has done when the grid asks, the grid gets the file's order.
 TEST(ModelOrders, readAheadOnAThreadGiveTheFileOrder)
 {
+    KVITAL_FILES_ONLY();
     DataDir data;
     File file(data);
     file.fill(30000);

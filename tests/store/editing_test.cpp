@@ -211,6 +211,27 @@ TEST_P(Rival, saveWritesOnlyOverTheRowAsRead)
     DataDir data;
     auto t = data.open(TableId::Plat);
     addOrder(*t, 7, QDate(2024, 5, 1), QStringLiteral("Как было"));
+    if (tablesOnServer()) {
+        // On the server the row being edited is held: the rival's save or delete is refused
+        // and the user's save goes through; a row deleted before an edit begins is told then.
+        t->edit();
+        t->setText("Name_pol", QStringLiteral("Наше"));
+        auto other = data.open(TableId::Plat);
+        EXPECT_THROW(c.deletes ? other->remove() : other->edit(), StoreError);
+        EXPECT_EQ(other->state(), State::Browse);
+        t->post();
+        EXPECT_EQ(walk(*other, "Name_pol"), QStringList{QStringLiteral("Наше")});
+        other->first();
+        other->remove();
+        try {
+            t->edit();
+            ADD_FAILURE() << "the edit of a deleted row began";
+        } catch (const StoreError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("удалена"))) << e.what();
+        }
+        EXPECT_EQ(t->state(), State::Browse);
+        return;
+    }
     t->edit();
     t->setText("Name_pol", QStringLiteral("Наше"));
     {
@@ -318,7 +339,7 @@ TEST(Table, duplicatePurposeIsRefusedWithoutRegardToCase)
         t->post();
         FAIL() << "a duplicate example was stored";
     } catch (const StoreError& e) {
-        EXPECT_TRUE(e.message().contains("Nazn.db")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("Nazn")) << e.message().toStdString();
     }
     EXPECT_EQ(t->state(), State::Insert);
     EXPECT_EQ(t->text("Pr_naz"), QStringLiteral("ОПЛАТА АРЕНДЫ"));

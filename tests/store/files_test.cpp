@@ -107,6 +107,7 @@ class BadFiles : public ::testing::TestWithParam<BadFileCase>
 
 TEST_P(BadFiles, failToOpenWithAClearMessage)
 {
+    KVITAL_FILES_ONLY();
     DataDir data;
     const QString path = data.file(TableId::Plat);
     GetParam().spoil(path);
@@ -128,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BadFiles, ::testing::ValuesIn(kBadFiles),
 
 TEST(Files, theProgramNeverCreatesAFile)
 {
+    KVITAL_FILES_ONLY();
     DataDir data;
     Table t(TableId::Pol);
     t.setDirectory(data.dir.filePath("absent"));
@@ -171,7 +173,12 @@ TEST(Files, exclusiveOpenIsRefusedWhileAnotherProcessHoldsTheTable)
             t.open();
             FAIL() << "opened exclusively";
         } catch (const StoreError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Таблица Plat.db занята другой программой."));
+            EXPECT_EQ(e.message(),
+                      tablesOnServer()
+                          ? QStringLiteral("Таблицу Plat сейчас открыли другие пользователи: "
+                                           "удалить все записи можно, когда её закроют все, "
+                                           "кроме вас.")
+                          : QStringLiteral("Таблица Plat.db занята другой программой."));
         }
         EXPECT_FALSE(t.isOpen());
         // Shared opens go on side by side.
@@ -211,6 +218,7 @@ TEST(Files, emptyTableNeedsTheExclusiveOpenAndKeepsTheCounter)
 
 TEST(Files, killedInTheMiddleOfPostsLeavesWholeRows)
 {
+    KVITAL_FILES_ONLY();
     DataDir data;
     const QString path = data.file(TableId::Plat);
     int acknowledged = 0;
@@ -300,6 +308,7 @@ QString inChild(const std::function<QString()>& scenario)
 
 TEST(Files, readOnlyFileOpensForBrowsingAndRefusesPosts)
 {
+    KVITAL_FILES_ONLY();
     DataDir data;
     {
         auto t = data.open(TableId::Pol);
@@ -324,6 +333,7 @@ TEST(Files, readOnlyFileOpensForBrowsingAndRefusesPosts)
 
 TEST(Files, failedWriteKeepsThePendingRowAndTheFileWhole)
 {
+    KVITAL_FILES_ONLY();
     DataDir data;
     {
         auto t = data.open(TableId::Pol);
@@ -361,6 +371,7 @@ TEST(Files, failedWriteKeepsThePendingRowAndTheFileWhole)
 
 TEST(Files, mkdataMakesTheSixTablesAndDemoDirectories)
 {
+    KVITAL_FILES_ONLY();
     const QByteArray tool = KVITAL_MKDATA_PATH;
     QTemporaryDir tmp;
     const QString dir = tmp.filePath("Data");
@@ -455,6 +466,7 @@ QStringList rowsOf(const QString& path, const char* sql)
 
 TEST(Upgrade, olderFilesKeepRowsAndIndexesAndAreStampedOnce)
 {
+    KVITAL_FILES_ONLY();
     QTemporaryDir old;
     makeOldLayout(old.path());
     const char* const indexSql = "SELECT name, sql FROM sqlite_master WHERE type = 'index' "

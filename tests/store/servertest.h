@@ -14,8 +14,22 @@ namespace storetest {
 /// The connection string of the test server; empty when none is configured.
 inline QByteArray testServer()
 {
-    return qgetenv("KVITAL_TEST_PG");
+    const QByteArray s = qgetenv("KVITAL_TEST_PG");
+    return s.isEmpty() ? qgetenv("KVITAL_STORE_ON_SERVER") : s;
 }
+
+/// The tables of this run are on the test server (the run of the store's tests on that engine).
+inline bool tablesOnServer()
+{
+    return !qgetenv("KVITAL_STORE_ON_SERVER").isEmpty();
+}
+
+/// Skips the running test when the tables are on the server: it is about the table files.
+#define KVITAL_FILES_ONLY()                                                                  \
+    do {                                                                                     \
+        if (::storetest::tablesOnServer())                                                   \
+            GTEST_SKIP() << "about the table files";                                         \
+    } while (0)
 
 /// Skips the running test when there is no test server.
 #define KVITAL_NEED_SERVER()                                                                   \
@@ -49,7 +63,8 @@ public:
     const QByteArray& name() const { return name_; }
     QByteArray conninfo() const
     {
-        return testServer() + " options='-csearch_path=" + name_ + "'";
+        return testServer() + " application_name=" + name_ + " options='-csearch_path=" +
+               name_ + "'";
     }
     /// A connection of the test's own (to look at or spoil what the program stored).
     store::detail::pg::Connection& admin()

@@ -9,17 +9,34 @@
 #include <gtest/gtest.h>
 #include <gtestapp.h>
 #include <memory>
+#include "servertest.h"
+
+#include <QFile>
+#include <store/conf.h>
 #include <store/errors.h>
+#include <store/pgschema.h>
 #include <store/schema.h>
 #include <store/table.h>
 
 namespace storetest {
 
-/// A temporary directory holding the six empty tables.
+/// A temporary data folder with the empty tables: its files, or (when this run has the tables
+/// on the server) a kvital.conf naming a fresh schema on the test server that holds them.
 class DataDir
 {
 public:
-    DataDir() { store::createDataFiles(dir.path()); }
+    explicit DataDir(bool onServer = tablesOnServer())
+    {
+        if (!onServer) {
+            store::createDataFiles(dir.path());
+            return;
+        }
+        server = std::make_unique<ServerSchema>();
+        store::createServerTables(server->conninfo());
+        QFile conf(dir.filePath(QLatin1String(store::kSettingsFile)));
+        if (!conf.open(QIODevice::WriteOnly) || conf.write(server->conninfo() + "\n") < 0)
+            throw store::StoreError(QStringLiteral("kvital.conf не записан"));
+    }
 
     QString path() const { return dir.path(); }
     QString file(store::TableId id) const
@@ -37,6 +54,7 @@ public:
     }
 
     QTemporaryDir dir;
+    std::unique_ptr<ServerSchema> server; // dropped after the tables that use it are closed
 };
 
 /// Stores one payment order and returns its identity.
