@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <store/datasource.h>
@@ -159,6 +160,101 @@ TEST(ServerClients, aLostConnectionKeepsTheTypedRowAndTheNextCommandReconnects)
     auto other = data.open(TableId::Plat);
     EXPECT_EQ(other->recordCount(), 1);
     EXPECT_EQ(other->text("S"), QStringLiteral("555-55"));
+}
+
+// Eight users on one table at once, each taking 500 random steps (new, edit, delete) through
+// the store: every save confirmed is stored (or gone by a confirmed delete), a refused step says
+// why in the user's words, no two documents share a number, and no row is half-written.
+TEST(ServerClients, eightUsersAtRandomLoseNoConfirmedSave)
+{
+    KVITAL_NEED_SERVER();
+    DataDir data(true);
+    constexpr int kUsers = 8, kSteps = 500;
+    struct Outcome
+    {
+        std::multimap<qint64, QString> saved; // identity -> an amount it was confirmed with
+        std::set<qint64> deleted;
+        QStringList unexpected;
+    };
+    std::vector<Outcome> outcomes(kUsers);
+    std::vector<std::unique_ptr<QThread>> users;
+    for (int u = 0; u < kUsers; ++u) {
+        users.emplace_back(QThread::create([&, u] {
+            Outcome& out = outcomes[std::size_t(u)];
+            Table t(TableId::Plat);
+            t.setDirectory(data.path());
+            t.open();
+            t.setIndex(QString()); // by identity: a random row is one nearest-key search away
+            std::mt19937 rnd(unsigned(u) + 1);
+            qint64 highest = 1;
+            for (int step = 0; step < kSteps; ++step) {
+                const QString amount = QStringLiteral("%1-%2").arg(u).arg(step);
+                try {
+                    const unsigned what = rnd() % 4;
+                    if (what < 2) {
+                        t.insert();
+                        t.proposeNumber("N_pp", int(t.recordCount()) + 1);
+                        t.setDate("Data", QDate(2026, 3, 1));
+                        t.setText("S", amount);
+                        t.post();
+                        highest = std::max(highest, t.bookmark().id);
+                        out.saved.emplace(t.bookmark().id, amount);
+                        continue;
+                    }
+                    t.findNearest(QString::number(1 + qint64(rnd() % quint64(highest + 8))));
+                    if (t.isEmpty())
+                        continue;
+                    const qint64 id = t.bookmark().id;
+                    if (what == 2) {
+                        t.edit();
+                        t.setText("S", amount);
+                        t.post();
+                        out.saved.emplace(id, amount);
+                    } else {
+                        t.remove();
+                        out.deleted.insert(id);
+                    }
+                } catch (const StoreError& e) {
+                    if (t.state() != State::Browse)
+                        t.cancel();
+                    const QString m = e.message();
+                    if (m != kHeld && !m.contains(QStringLiteral("удалена")) &&
+                        !m.contains(QStringLiteral("изменена")))
+                        out.unexpected << m;
+                }
+            }
+        }));
+        users.back()->start();
+    }
+    for (auto& u : users)
+        ASSERT_TRUE(u->wait(240000));
+
+    std::multimap<qint64, QString> saved;
+    std::set<qint64> deleted;
+    for (const auto& o : outcomes) {
+        EXPECT_TRUE(o.unexpected.isEmpty()) << o.unexpected.join(u'\n').toStdString();
+        saved.insert(o.saved.begin(), o.saved.end());
+        deleted.insert(o.deleted.begin(), o.deleted.end());
+    }
+    auto& c = data.server->admin();
+    detail::pg::Result rows = c.exec("SELECT \"N\", \"S\", \"N_pp\", \"Data\" FROM \"Plat\"");
+    std::set<qint64> stored;
+    for (int i = 0; i < rows.rows(); ++i) {
+        const qint64 id = rows.int64(i, 0);
+        stored.insert(id);
+        EXPECT_FALSE(deleted.count(id)) << "row " << id << " was deleted";
+        // Whole: the amount is one that some user's save of this row was confirmed with.
+        bool confirmed = false;
+        for (auto [at, end] = saved.equal_range(id); at != end; ++at)
+            confirmed = confirmed || at->second == rows.text(i, 1);
+        EXPECT_TRUE(confirmed) << "row " << id << " holds " << rows.text(i, 1).toStdString();
+        EXPECT_FALSE(rows.isNull(i, 2) || rows.isNull(i, 3)) << "row " << id;
+    }
+    for (const auto& [id, amount] : saved)
+        EXPECT_TRUE(stored.count(id) || deleted.count(id)) << "row " << id << " was lost";
+    detail::pg::Result twice =
+        c.exec("SELECT \"N_pp\" FROM \"Plat\" GROUP BY \"N_pp\" HAVING COUNT(*) > 1");
+    EXPECT_EQ(twice.rows(), 0) << "numbers stored twice";
 }
 
 } // namespace
