@@ -521,6 +521,25 @@ private slots:
         QTest::newRow("demand-order: no BIK") << 8 << "DBEdit61"
                                               << "DBEdit58"
                                               << "" << good << accMsg;
+
+        // ИНН and КПП, named as the form names them.
+        const QString innLength = "ИНН плательщика должен содержать 10 цифр (организация) или 12 "
+                                  "(физическое лицо).";
+        const QString kppMsg = "КПП получателя должен содержать 9 знаков: 4 цифры, 2 цифры или "
+                               "заглавные латинские буквы, 3 цифры (или 0).";
+        QTest::newRow("order: wrong recipient INN")
+            << 1 << "DBEdit12" << "" << "" << "7707083894"
+            << "ИНН получателя введен не правильно: не сходится контрольное число.";
+        QTest::newRow("order: right payer INN") << 1 << "DBEdit2" << "" << "" << "7707083893" << "";
+        QTest::newRow("demand: payer INN of 11") << 7 << "DBEdit30" << "" << "" << "77070838930"
+                                                 << innLength;
+        QTest::newRow("demand-order: person's INN") << 8 << "DBEdit60" << "" << ""
+                                                    << "500100732259" << "";
+        QTest::newRow("order: payer KPP with letters") << 1 << "DBEdit70" << "" << ""
+                                                       << "7708AB001" << "";
+        QTest::newRow("demand: short recipient KPP") << 7 << "DBEdit74" << "" << "" << "77080100"
+                                                     << kppMsg;
+        QTest::newRow("demand-order: KPP 0") << 8 << "DBEdit75" << "" << "" << "0" << "";
     }
     void bikAndAccount()
     {
@@ -1067,8 +1086,8 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, button);
         store::Table* pol = td->context.tables.Pol;
-        const QStringList fields{"BIK_pol", "SchBank_pol", "NameBank_pol",
-                                 "INN_pol", "Name_pol",    "Sch_pol"};
+        const QStringList fields{"BIK_pol", "SchBank_pol", "NameBank_pol", "INN_pol",
+                                 "KPP_pol", "Name_pol",    "Sch_pol"};
         for (const char* name : {"Альфа", "Бета"}) {
             pol->insert();
             for (const QString& f : fields)
@@ -1099,6 +1118,62 @@ private slots:
             QVERIFY(t->text(QString::fromUtf8(f.name)) != u"заметка");
         QVERIFY(td->dialogs.shown.isEmpty());
         QCOMPARE(t->state(), store::State::Edit);
+    }
+
+    // --- the budget fields on saving --------------------------------------------------------
+
+    void budgetChecksOnSave_data()
+    {
+        QTest::addColumn<QVariantMap>("fields");
+        QTest::addColumn<QStringList>("messages");
+        const QVariantMap tax{{"Status", "01"}, {"KBK", "18201061201010000510"}, {"OKTMO", "0"},
+                              {"Osn", "0"},     {"Period", "0"},   {"NumDoc", "0"},
+                              {"DateDoc", "0"}, {"Kod", "0"}};
+        auto with = [&](const QVariantMap& changes) {
+            QVariantMap m = tax;
+            for (auto it = changes.begin(); it != changes.end(); ++it)
+                m[it.key()] = it.value();
+            return m;
+        };
+        QTest::newRow("single tax payment") << tax << QStringList();
+        QTest::newRow("no status: nothing checked")
+            << QVariantMap{{"KBK", "1"}, {"Kod", "12"}} << QStringList();
+        QTest::newRow("short KBK, OKTMO of 9")
+            << with({{"KBK", "1820106120101000051"}, {"OKTMO", "453820001"}})
+            << QStringList{"КБК (поле 104) должен содержать 20 знаков.",
+                           "ОКТМО (поле 105) должен содержать 8 или 11 цифр или 0."};
+        QTest::newRow("empty 106 and 109")
+            << with({{"Osn", ""}, {"DateDoc", " "}})
+            << QStringList{"Не заполнено: основание платежа (поле 106). Если значения нет, укажите 0.",
+                           "Не заполнено: дата документа (поле 109). Если значения нет, укажите 0."};
+        QTest::newRow("UIN with a wrong control digit")
+            << with({{"Kod", "18201061201010000517"}})
+            << QStringList{"Контрольный разряд УИН в поле «Код» (поле 22) не сходится."};
+        QTest::newRow("UIN of 21") << with({{"Kod", "182010612010100005160"}})
+                                   << QStringList{"Код (поле 22) должен содержать УИН из 20 или 25 "
+                                                  "знаков или 0."};
+        QTest::newRow("right UIN") << with({{"Kod", "18201061201010000516"}}) << QStringList();
+    }
+    void budgetChecksOnSave()
+    {
+        QFETCH(QVariantMap, fields);
+        QFETCH(QStringList, messages);
+        show(1);
+        QVERIFY(run(&docs::DocPage::newwExecute));
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            table(1)->setText(it.key(), it.value().toString());
+        td->dialogs.clear();
+        QVERIFY(run(&docs::DocPage::savExecute));
+
+        QCOMPARE(td->dialogs.texts(), messages);
+        for (const auto& s : td->dialogs.shown)
+            QCOMPARE(s.kind, Shown::Information);
+        // Only informed: the row is stored as typed.
+        QCOMPARE(table(1)->state(), store::State::Browse);
+        const auto rows = storedRows(1);
+        QCOMPARE(rows.size(), 1);
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            QCOMPARE(rows[0].value(it.key()).toString(), it.value().toString());
     }
 
     void pickPurpose_data()
