@@ -1,8 +1,9 @@
 // The dataset over one table: states, events, fields, navigation, nearest-key search,
 // bookmarks, post and delete. How rows are stored and reached is the engine's (engine.h);
-// the grids' whole orders are the order cache's (orders.h). Somewhat over 700 lines: every
-// method here reads and writes the one state of the dataset (current row, pending row, state),
-// and splitting them would only spread that state over headers.
+// the grids' whole orders are the order cache's (orders.h). Over 900 lines, on purpose: every
+// method here reads and writes the one state of the dataset (current row, pending row, state,
+// what the others' changes left to reread), and splitting them would only spread that state
+// over headers. The grid side (Impl::Grid, at the end) is the part that could move first.
 
 #include "table.h"
 
