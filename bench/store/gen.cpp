@@ -14,6 +14,7 @@
 #include <store/errors.h>
 #include <store/schema.h>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 namespace benchgen {
@@ -161,7 +162,11 @@ QString recipientName(unsigned seed)
 
 void fillPaymentOrders(const QString& dir, int rows)
 {
-    const store::TableDef& def = store::tableDef(store::TableId::Plat);
+    fillPaymentOrders(dir, rows, store::tableDef(store::TableId::Plat));
+}
+
+void fillPaymentOrders(const QString& dir, int rows, const store::TableDef& def)
+{
     const QString path = QDir(dir).filePath(QLatin1String(def.file));
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
@@ -296,6 +301,38 @@ QString dataDir(const QString& cacheRoot, int rows)
     QDir().mkpath(part);
     store::createDataFiles(part);
     fillPaymentOrders(part, rows);
+    QFile marker(QDir(part).filePath(QStringLiteral("complete")));
+    marker.open(QIODevice::WriteOnly);
+    marker.close();
+    QDir().rename(part, dir);
+    return dir;
+}
+
+QString olderDataDir(const QString& cacheRoot, int rows)
+{
+    const QString dir = QDir(cacheRoot).filePath(QStringLiteral("store-orders-v0-%1").arg(rows));
+    if (QFileInfo::exists(QDir(dir).filePath(QStringLiteral("complete"))))
+        return dir;
+    const QString part = dir + QStringLiteral(".part");
+    QDir(part).removeRecursively();
+    QDir(dir).removeRecursively();
+    QDir().mkpath(part);
+    // Plat as the first layout declared it: the fields of later versions left out, no version
+    // in the header.
+    store::TableDef def = store::tableDef(store::TableId::Plat);
+    std::erase_if(def.fields, [](const store::FieldDef& f) { return f.since > 0; });
+    QByteArray sql = store::detail::createTableSql(def) + ";";
+    for (const auto& ix : store::detail::createIndexSql(def))
+        sql += ix.sql + ";";
+    sqlite3* db = nullptr;
+    const QByteArray path = QFile::encodeName(QDir(part).filePath(QLatin1String(def.file)));
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK)
+        throw store::StoreError(QStringLiteral("Не удалось создать %1").arg(QString::fromUtf8(path)));
+    store::detail::registerCollation(db);
+    check(db, sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr));
+    sqlite3_close(db);
+    fillPaymentOrders(part, rows, def);
     QFile marker(QDir(part).filePath(QStringLiteral("complete")));
     marker.open(QIODevice::WriteOnly);
     marker.close();

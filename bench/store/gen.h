@@ -3,6 +3,10 @@
 
 #include <QString>
 
+namespace store {
+struct TableDef;
+}
+
 namespace benchgen {
 
 /// Makes (or finds, when an earlier run made it) a data directory with the six tables under
@@ -11,6 +15,13 @@ QString dataDir(const QString& cacheRoot, int rows);
 
 /// Fills an empty Plat.db in `dir` with `rows` payment orders in one bulk load.
 void fillPaymentOrders(const QString& dir, int rows);
+
+/// The same into the file of `def` (a declaration of Plat, of this or an older layout).
+void fillPaymentOrders(const QString& dir, int rows, const store::TableDef& def);
+
+/// Makes (or finds) a data directory holding only Plat.db of the first layout (the fields of
+/// later versions left out, user_version 0) with `rows` payment orders.
+QString olderDataDir(const QString& cacheRoot, int rows);
 
 /// A realistic recipient name, amount, purpose... of the generator, by a seed.
 QString recipientName(unsigned seed);
