@@ -75,17 +75,38 @@ constexpr Column kDemandOrderColumns[] = {
     {"Сумма к оплате прописью", "S_opp", Kind::Text, None},
 };
 
-/// What each document kind adds after the 24 common columns.
+// The КПП of both sides, in every document kind after its own columns.
+constexpr Column kKppColumns[] = {
+    {"КПП плательщика", "KPP_pl", Kind::Text, At},
+    {"КПП получателя", "KPP_pol", Kind::Text, At},
+};
+
+// The budget fields of a payment order, after the КПП; all of them codes kept as typed
+// (the date of the document may be "0").
+constexpr Column kBudgetColumns[] = {
+    {"Статус (101)", "Status", Kind::Text, At},
+    {"КБК (104)", "KBK", Kind::Text, At},
+    {"ОКТМО (105)", "OKTMO", Kind::Text, At},
+    {"Основание (106)", "Osn", Kind::Text, At},
+    {"Период (107)", "Period", Kind::Text, At},
+    {"Номер документа (108)", "NumDoc", Kind::Text, At},
+    {"Дата документа (109)", "DateDoc", Kind::Text, At},
+    {"Тип платежа (110)", "TypePl", Kind::Text, At},
+};
+
+/// What each document kind adds to the 24 common columns: its own columns before the КПП, and
+/// after them.
 struct DocumentLayout
 {
     int kind;
     std::span<const Column> extra;
+    std::span<const Column> afterKpp;
 };
 
 constexpr DocumentLayout kDocumentLayouts[] = {
-    {1, {}},
-    {7, kDemandColumns},
-    {8, kDemandOrderColumns},
+    {1, {}, kBudgetColumns},
+    {7, kDemandColumns, {}},
+    {8, kDemandOrderColumns, {}},
 };
 
 // The payer sheet: labels in column 1, values in column 2, one row each.
@@ -286,7 +307,7 @@ bool ExportCommand::run(int pageMode, bool rb1Checked, bool rb2Checked, QString&
         for (const DocumentLayout& layout : kDocumentLayouts)
             if (layout.kind == pageMode)
                 writeTable(*sheet, need(t.document(pageMode)),
-                           prepare({kDocumentColumns, layout.extra}));
+                           prepare({kDocumentColumns, layout.extra, kKppColumns, layout.afterKpp}));
         break;
     case 2:
         writePayer(*sheet, need(t.Firma));

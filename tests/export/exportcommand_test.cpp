@@ -53,6 +53,16 @@ const QStringList kDocumentFields = {
     "Naz_pl",      "Kod",          "Sp_pl",       "Ocher",    "Naz",        "Rez",
 };
 const QList<int> kDocumentTextColumns = {1, 5, 8, 10, 11, 12, 13, 15, 17};
+// Every kind ends with the КПП of both sides; a payment order then has its budget fields.
+const QStringList kKppHeadings = {"КПП плательщика", "КПП получателя"};
+const QStringList kKppFields = {"KPP_pl", "KPP_pol"};
+const QStringList kBudgetHeadings = {
+    "Статус (101)",         "КБК (104)",         "ОКТМО (105)",
+    "Основание (106)",      "Период (107)",      "Номер документа (108)",
+    "Дата документа (109)", "Тип платежа (110)",
+};
+const QStringList kBudgetFields = {"Status", "KBK",    "OKTMO",   "Osn",
+                                   "Period", "NumDoc", "DateDoc", "TypePl"};
 
 /// Hands the command a spreadsheet whose record outlives it.
 class Recorder
@@ -174,18 +184,24 @@ void ExportCommandTest::documentSheet_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QStringList>("extraHeadings");
     QTest::addColumn<QStringList>("extraFields");
+    QTest::addColumn<QList<int>>("extraTextColumns");
 
-    QTest::newRow("payment orders") << 1 << QStringList{} << QStringList{};
+    QTest::newRow("payment orders")
+        << 1 << kKppHeadings + kBudgetHeadings << kKppFields + kBudgetFields
+        << QList<int>{25, 26, 27, 28, 29, 30, 31, 32, 33, 34};
     QTest::newRow("payment demands")
         << 7
         << QStringList{"Условие", "Срок для акцепта", "Дата отсылки документов",
-                       "Дата помещения в картотеку"}
-        << QStringList{"Uslovie", "Srok", "Data_doc", "Data_kar"};
+                       "Дата помещения в картотеку"} +
+               kKppHeadings
+        << QStringList{"Uslovie", "Srok", "Data_doc", "Data_kar"} + kKppFields
+        << QList<int>{29, 30};
     QTest::newRow("payment demand-orders")
         << 8
         << QStringList{"Срок для акцепта", "Дата помещения в картотеку", "Сумма к оплате",
-                       "Сумма к оплате прописью"}
-        << QStringList{"Srok", "Data_kar", "S_op", "S_opp"};
+                       "Сумма к оплате прописью"} +
+               kKppHeadings
+        << QStringList{"Srok", "Data_kar", "S_op", "S_opp"} + kKppFields << QList<int>{29, 30};
 }
 
 void ExportCommandTest::documentSheet()
@@ -193,6 +209,7 @@ void ExportCommandTest::documentSheet()
     QFETCH(int, kind);
     QFETCH(QStringList, extraHeadings);
     QFETCH(QStringList, extraFields);
+    QFETCH(QList<int>, extraTextColumns);
 
     testsupport::TestData data;
     data.openAll();
@@ -222,9 +239,23 @@ void ExportCommandTest::documentSheet()
         }
         return v;
     };
+    // Real КПП and budget codes on the first row of the sheet: leading zeros, and the "0" that
+    // stands for no date, must come out as typed.
+    QVariantMap real = {{"KPP_pl", "770101001"}, {"KPP_pol", "012345678"}};
+    if (kind == 1)
+        real.insert({{"Status", "01"},
+                     {"KBK", "18210102010011000110"},
+                     {"OKTMO", "04701000"},
+                     {"Osn", "ТП"},
+                     {"Period", "МС.11.2026"},
+                     {"NumDoc", "0"},
+                     {"DateDoc", "0"},
+                     {"TypePl", "0"}});
     // Stored out of date order: the sheet follows the date index.
     addRow(t, row(42, QDate(2026, 12, 5), QDate(2026, 12, 25)));
-    addRow(t, row(41, QDate(2026, 12, 1), QDate()));
+    QVariantMap first = row(41, QDate(2026, 12, 1), QDate());
+    first.insert(real);
+    addRow(t, first);
     t.first();
     // What a bound control would show after the last notice of a row change.
     int shown = 0;
@@ -264,13 +295,14 @@ void ExportCommandTest::documentSheet()
         QVERIFY2(cells[i - 1] < cells[i], "cells row by row, first column to last");
 
     for (int r : {2, 3}) {
-        QCOMPARE(formattedColumns(s, r), asStrings(kDocumentTextColumns));
+        QCOMPARE(formattedColumns(s, r), asStrings(kDocumentTextColumns + extraTextColumns));
         QCOMPARE(s.value(r, 1).typeId(), QMetaType::Int); // a number in a text cell
         QCOMPARE(s.value(r, 2).typeId(), QMetaType::QDate);
         for (int c = 1; c <= fields.size(); ++c) {
             const QString f = fields[c - 1];
             if (f == "N_pp" || f.startsWith("Data") || f == "Sp_pl" || f == "S_p" || f == "Naz" ||
-                f == "Uslovie" || f == "S" || f == "Sch_pol" || f == "S_op" || f == "S_opp")
+                f == "Uslovie" || f == "S" || f == "Sch_pol" || f == "S_op" || f == "S_opp" ||
+                (r == 2 && real.contains(f)))
                 continue;
             QCOMPARE(s.value(r, c).toString(), f + " значение");
         }
@@ -285,6 +317,11 @@ void ExportCommandTest::documentSheet()
     QVERIFY(!s.value(2, 21).isValid());
     QVERIFY(!s.calls.contains(QRegularExpression("^date 2,21 ")));
     QCOMPARE(s.value(3, 21).toDate(), QDate(2026, 12, 25));
+    for (auto it = real.begin(); it != real.end(); ++it) {
+        const int c = int(fields.indexOf(it.key())) + 1;
+        QCOMPARE(s.value(2, c), QVariant(it->toString()));
+        QCOMPARE(s.format(2, c), QStringLiteral("@"));
+    }
     if (kind == 7) {
         QCOMPARE(s.value(2, 25), QVariant("Условие оплаты"));
         QCOMPARE(s.value(2, 26), QVariant("Srok значение"));
@@ -297,8 +334,8 @@ void ExportCommandTest::documentSheet()
         QCOMPARE(s.value(2, 28), QVariant("Сто рублей 00 копеек\r\n")); // not trimmed
     }
 
-    // The last text format was column 17 of the last row; the table stays on its last row.
-    QCOMPARE(s.selection, std::make_pair(3, 17));
+    // The last text format was the last column of the last row; the table stays on its last row.
+    QCOMPARE(s.selection, std::make_pair(3, int(fields.size())));
     QCOMPARE(t.integer("N_pp"), 42);
     QCOMPARE(shown, 42);
     QVERIFY(s.busyAtCall.size() == s.calls.size() && !s.busyAtCall.contains(false));
@@ -399,9 +436,9 @@ void ExportCommandTest::emptyTable_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("rb1");
     QTest::addColumn<int>("headings");
-    QTest::newRow("payment orders") << 1 << false << 24;
-    QTest::newRow("payment demands") << 7 << false << 28;
-    QTest::newRow("payment demand-orders") << 8 << false << 28;
+    QTest::newRow("payment orders") << 1 << false << 34;
+    QTest::newRow("payment demands") << 7 << false << 30;
+    QTest::newRow("payment demand-orders") << 8 << false << 30;
     QTest::newRow("recipients") << 3 << true << 7;
     QTest::newRow("purposes") << 3 << false << 1;
 }
@@ -480,8 +517,8 @@ void ExportCommandTest::failureMidwayPropagates()
     QObject::connect(&t, &store::Table::currentChanged, [&] { shown = t.integer("N_pp"); });
 
     Recorder rec;
-    // Fails on the second data row: 2 opening calls, 24 headings, 42 calls a row.
-    rec.prepare = [](RecordingSpreadsheet& s) { s.failAtCall = 2 + 24 + 42 + 5; };
+    // Fails on the second data row: 2 opening calls, 34 headings, 72 calls a row.
+    rec.prepare = [](RecordingSpreadsheet& s) { s.failAtCall = 2 + 34 + 72 + 5; };
     ExportCommand cmd(data.context, nullptr, rec.starter());
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, cmd.konExExecute(1, false, false));
     QVERIFY(data.dialogs.shown.isEmpty());

@@ -207,7 +207,8 @@ void XlsxSpreadsheetTest::documentsReadBack()
                {"Sch_pol", "40702810900000012345"},
                {"Naz", "Оплата\r\n"},
                {"S_op", "100.00"},
-               {"S_opp", "Сто рублей 00 копеек\r\n"}});
+               {"S_opp", "Сто рублей 00 копеек\r\n"},
+               {"KPP_pl", "007701001"}});
 
     ExportCommand cmd(data.context, nullptr, start);
     cmd.konExExecute(8, false, false);
@@ -220,6 +221,8 @@ void XlsxSpreadsheetTest::documentsReadBack()
     READ_OR_SKIP(path, sheet);
     QCOMPARE(sheet.at(1, 1)->value.toString(), QStringLiteral("Номер"));
     QCOMPARE(sheet.at(1, 28)->value.toString(), QStringLiteral("Сумма к оплате прописью"));
+    QCOMPARE(sheet.at(1, 30)->value.toString(), QStringLiteral("КПП получателя"));
+    QVERIFY(!sheet.at(1, 31));
     QCOMPARE(sheet.at(2, 1)->kind, QStringLiteral("int"));
     QCOMPARE(sheet.at(2, 1)->format, QStringLiteral("@"));
     QCOMPARE(sheet.at(2, 2)->kind, QStringLiteral("date"));
@@ -235,7 +238,9 @@ void XlsxSpreadsheetTest::documentsReadBack()
     QCOMPARE(sheet.at(2, 28)->value.toString(), QStringLiteral("Сто рублей 00 копеек\r\n"));
     QVERIFY(!sheet.at(2, 21)); // no payment term
     QVERIFY(!sheet.at(2, 26)); // no card-file date
-    QCOMPARE(sheet.selection, QStringLiteral("Q2"));
+    QCOMPARE(sheet.at(2, 29)->value.toString(), QStringLiteral("007701001"));
+    QCOMPARE(sheet.at(2, 29)->format, QStringLiteral("@"));
+    QCOMPARE(sheet.selection, QStringLiteral("AD2"));
 
     // A second run makes a second file beside the first.
     cmd.konExExecute(8, false, false);
