@@ -197,8 +197,12 @@ TEST(ServerClients, eightUsersAtRandomLoseNoConfirmedSave)
                         t.setDate("Data", QDate(2026, 3, 1));
                         t.setText("S", amount);
                         t.post();
-                        highest = std::max(highest, t.bookmark().id);
-                        out.saved.emplace(t.bookmark().id, amount);
+                        // Another user may delete the new row before this one reads it back;
+                        // then the current row is not ours, and that user's delete is counted.
+                        if (t.bookmark().isValid() && t.text("S") == amount) {
+                            highest = std::max(highest, t.bookmark().id);
+                            out.saved.emplace(t.bookmark().id, amount);
+                        }
                         continue;
                     }
                     t.findNearest(QString::number(1 + qint64(rnd() % quint64(highest + 8))));
