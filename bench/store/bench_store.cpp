@@ -187,35 +187,11 @@ int main(int argc, char** argv)
 {
     if (argc > 1)
         gRows = std::max(100, std::atoi(argv[1]));
-    QString cacheRoot;
-    {
-        // The cache lies beside the executable (the build directory).
-        char exe[4096];
-        ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        exe[n > 0 ? n : 0] = 0;
-        cacheRoot = QFileInfo(QString::fromLocal8Bit(exe)).absolutePath() + "/bench-data";
-    }
-    // The data are made in a child so that the generator's memory stays out of the figures.
+    const QString cacheRoot = benchgen::cacheRoot();
     const QString dir = QDir(cacheRoot).filePath(QStringLiteral("store-orders-%1").arg(gRows));
-    if (!QFileInfo::exists(QDir(dir).filePath("complete"))) {
-        std::fprintf(stderr, "generating %d payment orders in %s ...\n", gRows,
-                     dir.toLocal8Bit().constData());
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            try {
-                benchgen::dataDir(cacheRoot, gRows);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "%s\n", e.what());
-                ::_exit(1);
-            }
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "generation failed\n");
-            return 1;
-        }
+    if (!benchgen::madeInChild(dir, "payment orders", [&] { benchgen::dataDir(cacheRoot, gRows); })) {
+        std::fprintf(stderr, "generation failed\n");
+        return 1;
     }
     QCoreApplication app(argc, argv);
     const QString path = QDir(dir).filePath("Plat.db");

@@ -35,33 +35,11 @@ int main(int argc, char** argv)
 {
     const int rows = argc > 1 ? std::max(100, std::atoi(argv[1])) : 1000000;
     const QString label = rows == 1000000 ? QStringLiteral("10^6") : QString::number(rows);
-    QString cacheRoot;
-    {
-        char exe[4096];
-        ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        exe[n > 0 ? n : 0] = 0;
-        cacheRoot = QFileInfo(QString::fromLocal8Bit(exe)).absolutePath() + "/bench-data";
-    }
+    const QString cacheRoot = benchgen::cacheRoot();
     const QString older = QDir(cacheRoot).filePath(QStringLiteral("store-orders-v0-%1").arg(rows));
-    if (!QFileInfo::exists(QDir(older).filePath("complete"))) {
-        std::fprintf(stderr, "generating %d payment orders of the first layout in %s ...\n", rows,
-                     older.toLocal8Bit().constData());
-        // In a child, so that the generator's memory and caches stay out of the figures.
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            try {
-                benchgen::olderDataDir(cacheRoot, rows);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "%s\n", e.what());
-                ::_exit(1);
-            }
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return 1;
-    }
+    if (!benchgen::madeInChild(older, "payment orders of the first layout",
+                               [&] { benchgen::olderDataDir(cacheRoot, rows); }))
+        return 1;
 
     // The upgrade changes the file: it runs on a fresh copy of the cached one.
     const QString work = QDir(cacheRoot).filePath(QStringLiteral("upgrade-%1").arg(rows));

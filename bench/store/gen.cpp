@@ -16,6 +16,10 @@
 #include <string>
 #include <algorithm>
 #include <vector>
+#include <cstdio>
+#include <exception>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace benchgen {
 
@@ -338,6 +342,34 @@ QString olderDataDir(const QString& cacheRoot, int rows)
     marker.close();
     QDir().rename(part, dir);
     return dir;
+}
+
+QString cacheRoot()
+{
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    exe[n > 0 ? n : 0] = 0;
+    return QFileInfo(QString::fromLocal8Bit(exe)).absolutePath() + "/bench-data";
+}
+
+bool madeInChild(const QString& dir, const char* what, const std::function<void()>& make)
+{
+    if (QFileInfo::exists(QDir(dir).filePath("complete")))
+        return true;
+    std::fprintf(stderr, "generating %s in %s ...\n", what, dir.toLocal8Bit().constData());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            make();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace benchgen
