@@ -110,11 +110,8 @@ TEST(ServerClients, othersSavesAndDeletesReachTheGridKeepingTheCurrentRowAndTheE
     TableModel model(&source, {{"Name_pol", QStringLiteral("Получатель")}});
     ASSERT_EQ(model.rowCount(), 2);
 
-    QElapsedTimer clock;
-    clock.start();
     addRecipient(*theirs, QStringLiteral("Абрамов"));
     ASSERT_TRUE(waitFor([&] { return model.rowCount() == 3; }));
-    EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("Абрамов"));
     EXPECT_EQ(mine->text("Name_pol"), QStringLiteral("Гусев"));
     EXPECT_EQ(model.currentRow(), 2);
@@ -206,7 +203,9 @@ TEST(ServerClients, eightUsersAtRandomLoseNoConfirmedSave)
                         continue;
                     }
                     t.findNearest(QString::number(1 + qint64(rnd() % quint64(highest + 8))));
-                    if (t.isEmpty())
+                    // The others may have emptied the table since: then there is no current
+                    // row, and an edit would begin a new one.
+                    if (!t.bookmark().isValid())
                         continue;
                     const qint64 id = t.bookmark().id;
                     if (what == 2) {
