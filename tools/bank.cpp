@@ -6,6 +6,8 @@
 // nothing unless --valid-only, which writes the others. Exits 0 on success; otherwise says why
 // on standard error and exits 1 (2: usage), leaving the file and the tables as they were.
 
+#include "cli.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -23,11 +25,7 @@
 
 namespace {
 
-void say(std::FILE* to, const QString& text)
-{
-    std::fputs(text.toLocal8Bit().constData(), to);
-    std::fputc('\n', to);
-}
+using cli::say;
 
 const QString kUsage = QStringLiteral(
     "Использование:\n"
@@ -162,24 +160,17 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList in = QCoreApplication::arguments().mid(1);
-    try {
-        const Args a = parse(in);
-        if (a.words.value(0) == u"export")
-            return runExport(a);
-        if (a.words.value(0) == u"import")
-            return runImport(a);
-        throw Usage();
-    } catch (const Usage&) {
-        say(stderr, kUsage);
-        return 2;
-    } catch (const exchange::ExchangeError& e) {
-        say(stderr, e.message());
-        return 1;
-    } catch (const store::StoreError& e) {
-        say(stderr, e.message());
-        return 1;
-    } catch (const std::exception& e) {
-        say(stderr, QString::fromUtf8(e.what()));
-        return 1;
-    }
+    return cli::run([&] {
+        try {
+            const Args a = parse(in);
+            if (a.words.value(0) == u"export")
+                return runExport(a);
+            if (a.words.value(0) == u"import")
+                return runImport(a);
+            throw Usage();
+        } catch (const Usage&) {
+            say(stderr, kUsage);
+            return 2;
+        }
+    });
 }

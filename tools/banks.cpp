@@ -3,6 +3,8 @@
 // standard output and exits 0; otherwise says why on standard error and exits 1 (2: usage),
 // leaving the directory as it was.
 
+#include "cli.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -13,11 +15,7 @@
 
 namespace {
 
-void say(std::FILE* to, const QString& text)
-{
-    std::fputs(text.toLocal8Bit().constData(), to);
-    std::fputc('\n', to);
-}
+using cli::say;
 
 // Another load or a program writing the directory is waited for this long.
 constexpr int kWaitMs = 60000;
@@ -37,17 +35,8 @@ int main(int argc, char** argv)
         say(stderr, QStringLiteral("Папка %1 не найдена.").arg(QDir::toNativeSeparators(dir)));
         return 1;
     }
-    try {
+    return cli::run([&] {
         say(stdout, banks::reportText(banks::load(dir, args[1], {}, kWaitMs)));
-    } catch (const banks::ImportError& e) {
-        say(stderr, e.message());
-        return 1;
-    } catch (const store::StoreError& e) {
-        say(stderr, e.message());
-        return 1;
-    } catch (const std::exception& e) {
-        say(stderr, QString::fromUtf8(e.what()));
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

@@ -2,21 +2,14 @@
 // first folder into the tables of the second (created when it has none) and prints what became
 // of each table.
 
+#include "cli.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
 #include <import/importer.h>
 
-namespace {
-
-void put(std::FILE* to, const QString& text)
-{
-    std::fputs(text.toLocal8Bit().constData(), to);
-    std::fputc('\n', to);
-    std::fflush(to);
-}
-
-} // namespace
+using cli::say;
 
 int main(int argc, char** argv)
 {
@@ -25,15 +18,15 @@ int main(int argc, char** argv)
     import::ImportOptions options;
     options.append = args.removeAll(QStringLiteral("--append")) > 0;
     if (args.size() != 2 || args[0].startsWith(u'-') || args[1].startsWith(u'-')) {
-        put(stderr, QStringLiteral("Использование: kvital-import ПАПКА_PARADOX ПАПКА_ДАННЫХ [--append]"));
+        say(stderr, QStringLiteral("Использование: kvital-import ПАПКА_PARADOX ПАПКА_ДАННЫХ [--append]"));
         return 2;
     }
-    options.progress = [](const QString& line) { put(stderr, line); };
+    options.progress = [](const QString& line) { say(stderr, line); };
     const import::ImportResult result = import::importParadox(args[0], args[1], options);
     const QString report = import::reportText(result);
-    put(result.ok() ? stdout : stderr, report);
+    say(result.ok() ? stdout : stderr, report);
     if (!result.occupied.isEmpty())
-        put(stderr, QStringLiteral("Чтобы добавить записи к имеющимся, запустите импорт с ключом "
+        say(stderr, QStringLiteral("Чтобы добавить записи к имеющимся, запустите импорт с ключом "
                                    "--append: занятые номера N будут заменены новыми."));
     return result.ok() ? 0 : 1;
 }

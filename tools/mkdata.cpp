@@ -3,6 +3,7 @@
 // kvital-mkdata --pg CONNINFO: creates the tables in an empty database of a server.
 // kvital-mkdata --copy DIR --pg CONNINFO: copies every row of the table files in DIR into them.
 
+#include "cli.h"
 #include "demorows.h"
 
 #include <QCoreApplication>
@@ -19,8 +20,7 @@ namespace {
 
 void say(const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stderr);
-    std::fputc('\n', stderr);
+    cli::say(stderr, text);
 }
 
 // The value after `option`, removed from `args` with it; "" when absent, nothing when the
@@ -82,12 +82,5 @@ int run(QStringList args)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    try {
-        return run(QCoreApplication::arguments().mid(1));
-    } catch (const store::StoreError& e) {
-        say(e.message());
-    } catch (const std::exception& e) {
-        say(QString::fromUtf8(e.what()));
-    }
-    return 1;
+    return cli::run([] { return run(QCoreApplication::arguments().mid(1)); });
 }

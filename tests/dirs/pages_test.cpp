@@ -291,6 +291,72 @@ private slots:
         QCOMPARE(t->text(payer ? "BIK_pl" : "BIK_pol"), bik);
     }
 
+    // The ИНН and КПП of a payer or recipient are checked when their edit is left and again
+    // before the row is stored; the check only informs, and the row is stored as typed.
+    void requisitesOnLeaveAndBeforeStoring_data()
+    {
+        QTest::addColumn<Which>("which");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("fault"); // "" when the value is right
+        QTest::newRow("payer ИНН, control digit wrong")
+            << Which::Payers << "EditINNFirma" << "INN_pl" << "7707083894"
+            << "ИНН плательщика введен не правильно: не сходится контрольное число.";
+        QTest::newRow("payer ИНН of 11 digits")
+            << Which::Payers << "EditINNFirma" << "INN_pl" << "77070838930"
+            << "ИНН плательщика должен содержать 10 цифр (организация) или 12 (физическое лицо).";
+        QTest::newRow("payer ИНН right") << Which::Payers << "EditINNFirma" << "INN_pl"
+                                         << "7707083893" << "";
+        QTest::newRow("payer КПП with a letter out of place")
+            << Which::Payers << "EditKPPFirma" << "KPP_pl" << "7A0701001"
+            << "КПП плательщика должен содержать 9 знаков: 4 цифры, 2 цифры или заглавные "
+               "латинские буквы, 3 цифры (или 0).";
+        QTest::newRow("recipient ИНН with a letter")
+            << Which::Recipients << "e4" << "INN_pol" << "77070838Б3"
+            << "ИНН получателя должен состоять из цифр.";
+        QTest::newRow("recipient ИНН empty") << Which::Recipients << "e4" << "INN_pol" << ""
+                                             << "";
+        QTest::newRow("recipient КПП short")
+            << Which::Recipients << "e9" << "KPP_pol" << "77360100"
+            << "КПП получателя должен содержать 9 знаков: 4 цифры, 2 цифры или заглавные "
+               "латинские буквы, 3 цифры (или 0).";
+        QTest::newRow("recipient КПП 0") << Which::Recipients << "e9" << "KPP_pol" << "0" << "";
+    }
+    void requisitesOnLeaveAndBeforeStoring()
+    {
+        QFETCH(Which, which);
+        QFETCH(QString, edit);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, fault);
+        showPage(which);
+        store::Table* t = table(which);
+        const bool payer = which == Which::Payers;
+        QList<store::State> stateAtInformation;
+        dialogs.onInformation = [&] { stateAtInformation << t->state(); };
+
+        QVERIFY(run(&ui::CommandTarget::newwExecute));
+        QWidget* name = child(payer ? "EditNameFirma" : "e1");
+        dirstest::type(name, QStringLiteral("Ромашка"));
+        QWidget* requisite = child(edit.toUtf8().constData());
+        QTest::mouseClick(requisite, Qt::LeftButton);
+        dirstest::type(requisite, value);
+        QTest::mouseClick(name, Qt::LeftButton); // leaves the edit
+        const QStringList once = fault.isEmpty() ? QStringList() : QStringList{fault};
+        QCOMPARE(dialogs.texts(), once);
+        QCOMPARE(t->text(field), value); // kept as typed
+        QVERIFY(run(&ui::CommandTarget::savExecute));
+        QStringList told = dialogs.texts();
+        told.removeAll(kBikInfo); // the BIK was left empty
+        QCOMPARE(told, once + once);
+        // Told before the row was stored, and stored all the same.
+        QVERIFY(!stateAtInformation.contains(store::State::Browse));
+        QCOMPARE(t->state(), store::State::Browse);
+        QCOMPARE(t->recordCount(), 1);
+        QCOMPARE(t->text(field), value);
+    }
+
     // A recipient or payer being edited takes its bank from the BIK typed; in browse nothing is
     // filled.
     void bankFromBik_data()
