@@ -1,6 +1,7 @@
 #include "docpage.h"
 #include "pagetables.h"
 
+#include <array>
 #include <QBoxLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -221,21 +222,27 @@ void DocPage::buildLayout()
     }
     hline();
 
-    // Payment orders: the budget fields 101 and 104-110 of a tax payment, each box growing with
-    // its field's characters.
+    // Payment orders: the budget fields 101 and 104-110 of a tax payment in the paper form's
+    // order, on two lines of four whose columns line up. Each box is wide enough for its whole
+    // field, and the extra width goes to the boxes by their fields' sizes.
     if (order) {
-        auto* box = new QHBoxLayout;
-        box->setSpacing(3);
+        auto* box = new QGridLayout;
+        box->setHorizontalSpacing(6);
+        box->setVerticalSpacing(g->verticalSpacing());
         const store::TableDef& def = table_->def();
-        for (const char* f : {"Status", "KBK", "OKTMO", "Osn", "Period", "NumDoc", "DateDoc",
-                              "TypePl"}) {
-            if (box->count() > 0)
-                box->addSpacing(4);
-            box->addWidget(caption(label(f)));
+        const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+        constexpr std::array<const char*, 8> kBudget{"Status", "KBK",    "OKTMO",   "Osn",
+                                                     "Period", "NumDoc", "DateDoc", "TypePl"};
+        constexpr int kPerLine = 4;
+        for (int i = 0; i < int(kBudget.size()); ++i) {
+            const char* f = kBudget[std::size_t(i)];
             const store::FieldDef* field = store::findField(def, QLatin1String(f));
             const int size = field ? field->size : 2;
-            ctl(f)->setMinimumWidth(0);
-            box->addWidget(ctl(f), size);
+            const int column = 2 * (i % kPerLine);
+            box->addWidget(caption(label(f)), i / kPerLine, column);
+            ctl(f)->setMinimumWidth(digit * size + 12);
+            box->addWidget(ctl(f), i / kPerLine, column + 1);
+            box->setColumnStretch(column + 1, std::max(box->columnStretch(column + 1), size));
         }
         g->addLayout(box, row++, 0, 1, 7);
         hline();
