@@ -1,8 +1,10 @@
 #include "paradoxtable.h"
 
+#include <rules/cp1251.h>
+#include <rules/cp866.h>
+
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -159,13 +161,10 @@ bool ParadoxTable::open(const QString& path, QString* why)
     if (!file_.open(QIODevice::ReadOnly))
         file_.setFileName(QString());
     codePage_ = h->px_doscodepage;
-    // Both code pages have one byte a character: the characters of all 256 bytes, once.
-    QStringDecoder decoder(codePage_ == 866 ? "IBM866" : "windows-1251");
-    for (int b = 0; b < 256; ++b) {
-        const char byte = char(b);
-        const QString c = decoder.decode(QByteArrayView(&byte, 1));
-        characters_[std::size_t(b)] = c.size() == 1 ? c[0] : QChar(QChar::ReplacementCharacter);
-    }
+    // Both code pages have one byte a character, every one of them in the basic plane.
+    const auto character = codePage_ == 866 ? rules::fromCp866 : rules::fromCp1251;
+    for (int b = 0; b < 256; ++b)
+        characters_[std::size_t(b)] = QChar(char16_t(character(static_cast<unsigned char>(b))));
     return true;
 }
 

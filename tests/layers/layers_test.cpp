@@ -27,7 +27,7 @@ const Graph kMayUse = {
     {"session", {"store"}},
     {"banks", {"store"}},
     {"exchange", {"store", "rules"}},
-    {"import", {"store"}},
+    {"import", {"store", "rules"}},
     {"ui", {"session", "store"}},
     {"print", {"ui", "session", "store", "rules"}},
     {"export", {"ui", "session", "store"}},
