@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <rules/account_key.h>
 #include <rules/fun.h>
+#include <rules/requisites.h>
 #include <sqlite3.h>
 #include <store/collation.h>
 #include <store/ddl.h>
@@ -122,7 +123,7 @@ Party makeParty(Rng& r, const std::vector<Bank>& banks)
         p.name = QStringLiteral("ИП %1 %2.%3.")
                      .arg(QString::fromUtf8(kSurnames[r.below(std::size(kSurnames))]),
                           cyrInitial(r), cyrInitial(r));
-        p.inn = QString::fromStdString(r.digits(12));
+        p.inn = QString::fromStdString(rules::InnWithControl(r.digits(12)));
         account = "40802810" + r.digits(12);
     } else {
         QString word = QString::fromUtf8(kWords[r.below(std::size(kWords))]);
@@ -130,7 +131,7 @@ Party makeParty(Rng& r, const std::vector<Bank>& banks)
             word += u'-' + QString::fromUtf8(kWords[r.below(std::size(kWords))]);
         p.name = QStringLiteral("%1 \"%2\"")
                      .arg(QString::fromUtf8(kForms[r.below(std::size(kForms))]), word);
-        p.inn = QString::fromStdString(r.digits(10));
+        p.inn = QString::fromStdString(rules::InnWithControl(r.digits(10)));
         account = "40702810" + r.digits(12);
     }
     p.account = QString::fromStdString(
