@@ -2,8 +2,7 @@
 set(KVITAL_RULES_SOURCES
   account_key.cpp
   amount.cpp
-  cp1251.cpp
-  cp866.cpp
+  codepages.cpp
   date.cpp
   requisites.cpp
   fun.cpp

@@ -1,4 +1,5 @@
 #include "rules/cp1251.h"
+#include "rules/cp866.h"
 #include "rules/text.h"
 
 #include <gtest/gtest.h>
@@ -6,35 +7,56 @@
 
 namespace {
 
-TEST(Cp1251, EveryCodeRoundTrips)
+struct CodePage
 {
-    for (int code = 0; code < 256; ++code) {
-        const char32_t cp = rules::fromCp1251(static_cast<unsigned char>(code));
-        const auto back = rules::toCp1251(cp);
-        ASSERT_TRUE(back.has_value()) << code;
-        EXPECT_EQ(*back, code);
+    const char* name;
+    char32_t (*decode)(unsigned char);
+    std::optional<unsigned char> (*encode)(char32_t);
+};
+const CodePage kPages[] = {{"1251", rules::fromCp1251, rules::toCp1251},
+                           {"866", rules::fromCp866, rules::toCp866}};
+
+TEST(CodePages, EveryCodeRoundTripsAndNoCharacterHasTwoCodes)
+{
+    for (const CodePage& page : kPages) {
+        for (int code = 0; code < 256; ++code) {
+            const char32_t cp = page.decode(static_cast<unsigned char>(code));
+            const auto back = page.encode(cp);
+            ASSERT_TRUE(back.has_value()) << page.name << " " << code;
+            EXPECT_EQ(*back, code) << page.name;
+        }
     }
 }
 
-TEST(Cp1251, Characters)
+TEST(CodePages, Characters)
 {
     struct Case
     {
+        const char* page;
         unsigned char code;
         char32_t cp;
     };
     const Case cases[] = {
-        {0x41, U'A'},      {0xC0, U'А'}, {0xDF, U'Я'}, {0xE0, U'а'}, {0xFF, U'я'},
-        {0xA8, U'Ё'},      {0xB8, U'ё'}, {0xB9, U'№'}, {0x80, U'Ђ'}, {0x88, U'€'},
-        {0xA0, U'\u00A0'}, {0x96, U'–'}, {0xAB, U'«'}, {0xBF, U'ї'},
+        {"1251", 0x41, U'A'},      {"1251", 0xC0, U'А'}, {"1251", 0xDF, U'Я'},
+        {"1251", 0xE0, U'а'},      {"1251", 0xFF, U'я'}, {"1251", 0xA8, U'Ё'},
+        {"1251", 0xB8, U'ё'},      {"1251", 0xB9, U'№'}, {"1251", 0x80, U'Ђ'},
+        {"1251", 0x88, U'€'},      {"1251", 0xA0, U'\u00A0'}, {"1251", 0x96, U'–'},
+        {"1251", 0xAB, U'«'},      {"1251", 0xBF, U'ї'}, {"866", 0x80, U'А'},
+        {"866", 0xAF, U'п'},       {"866", 0xE0, U'р'},  {"866", 0xEF, U'я'},
+        {"866", 0xF0, U'Ё'},       {"866", 0xF1, U'ё'},  {"866", 0xFC, U'№'},
+        {"866", 0xB0, U'░'},       {"866", 0xC4, U'─'},  {"866", 0xFF, U'\u00A0'},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(rules::fromCp1251(c.code), c.cp) << int(c.code);
-        EXPECT_EQ(rules::toCp1251(c.cp), c.code) << int(c.code);
+        const CodePage& page = std::string(c.page) == "1251" ? kPages[0] : kPages[1];
+        EXPECT_EQ(page.decode(c.code), c.cp) << c.page << " " << int(c.code);
+        EXPECT_EQ(page.encode(c.cp), c.code) << c.page << " " << int(c.code);
     }
-    EXPECT_EQ(rules::toCp1251(U'é'), std::nullopt);
-    EXPECT_EQ(rules::toCp1251(U'\U0001F600'), std::nullopt);
-    EXPECT_EQ(rules::toCp1251(0xFFFD), std::nullopt);
+    for (const CodePage& page : kPages) {
+        EXPECT_EQ(page.encode(U'é'), std::nullopt) << page.name;
+        EXPECT_EQ(page.encode(U'\U0001F600'), std::nullopt) << page.name;
+        EXPECT_EQ(page.encode(0xFFFD), std::nullopt) << page.name;
+    }
+    EXPECT_EQ(rules::toCp866(U'€'), std::nullopt);
 }
 
 TEST(Text, Trim)
