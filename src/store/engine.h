@@ -24,7 +24,8 @@
 //   - every write is one transaction, durable when it returns, all or nothing;
 //   - a key (StoredRow::key) is the engine's own value; the dataset only hands it back;
 //   - stamp() changes with every commit by anyone, or says it cannot tell (then nothing read
-//     is kept between calls);
+//     is kept between calls); a server's engine counts the commits of other programs when the
+//     server's notice of them arrives, those of the other tables of its thread at once;
 //   - failures raise StoreError with the user's Russian text.
 
 #include "schema.h"

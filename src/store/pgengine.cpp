@@ -90,6 +90,9 @@ public:
     }
     // Hands the notices that came to the tables they concern.
     void drain();
+    // `by` committed a change of its table: the other tables of this thread on it count it at
+    // once (the server's notice of it comes a moment later).
+    void committed(const PgEngine* by, const QByteArray& channel, int sender);
 
 private:
     void connect();
@@ -257,8 +260,11 @@ private:
                             sql.startsWith("DELETE") || sql.startsWith("TRUNCATE");
         if (writes && conn_.inTransaction())
             wrote_ = true;
-        else if (writes || (sql == "COMMIT" && wrote_))
+        else if (writes || (sql == "COMMIT" && wrote_)) {
             ++changes_;
+            if (listening_)
+                Listener::of(conninfo_).committed(this, channel_, pid_);
+        }
         if (sql == "COMMIT" || sql == "ROLLBACK")
             wrote_ = false;
     }
@@ -663,6 +669,13 @@ void Listener::attach(PgEngine* engine, const QByteArray& channel)
     else if (fresh)
         conn_.run("LISTEN " + ident(channel.constData()));
     engines_.emplace_back(engine, channel);
+}
+
+void Listener::committed(const PgEngine* by, const QByteArray& channel, int sender)
+{
+    for (auto& [engine, on] : engines_)
+        if (engine != by && on == channel)
+            engine->heard(sender);
 }
 
 void Listener::drain()

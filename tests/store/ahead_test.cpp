@@ -1,13 +1,13 @@
 // What the table keeps between reads: the rows a walk reads ahead, and each index's order that
-// grids read, kept while the file stays as it was and brought up to date by the table's own
-// writes. Every case is checked against the order the file itself gives.
+// grids read, kept while the stored table stays as it was and brought up to date by the table's
+// own writes and by the others'. Every case is checked against the order the stored table itself
+// gives, on either engine.
 
 #include "storetest.h"
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <sqlite3.h>
 #include <store/collation.h>
 #include <store/gridrows.h>
 #include <thread>
@@ -20,90 +20,24 @@ namespace {
 struct IndexOrder
 {
     const char* index;
-    const char* orderBy; // the same order in SQL
+    const char* field; // the key; nullptr: by identity alone
 };
 
 const IndexOrder kIndexes[] = {
-    {"", "N"},
-    {"pl_n_pp", "N_pp, N"},
-    {"pl_data", "Data, N"},
-    {"pl_name_pol", "Name_pol COLLATE KVNOCASE, N"},
-    {"pl_s", "S COLLATE KVNOCASE, N"},
-    {"pl_sch_pol", "Sch_pol COLLATE KVNOCASE, N"},
+    {"", nullptr},
+    {"pl_n_pp", "N_pp"},
+    {"pl_data", "Data"},
+    {"pl_name_pol", "Name_pol"},
+    {"pl_s", "S"},
+    {"pl_sch_pol", "Sch_pol"},
 };
+
+const IndexOrder& byName = kIndexes[3];
 
 void PrintTo(const IndexOrder& x, std::ostream* os)
 {
     *os << (*x.index ? x.index : "primary");
 }
-
-// A connection of its own on Plat.db, as another program has it.
-class File
-{
-public:
-    explicit File(const DataDir& data)
-    {
-        sqlite3_open_v2(QFile::encodeName(data.file(TableId::Plat)).constData(), &db,
-                        SQLITE_OPEN_READWRITE, nullptr);
-        detail::registerCollation(db);
-        sqlite3_busy_timeout(db, 3000);
-    }
-    ~File() { sqlite3_close(db); }
-
-    void exec(const QByteArray& sql)
-    {
-        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
-            << sql.constData();
-    }
-
-    std::vector<qint64> order(const char* orderBy)
-    {
-        std::vector<qint64> ids;
-        sqlite3_stmt* s = nullptr;
-        const QByteArray sql = QByteArray("SELECT N FROM Plat ORDER BY ") + orderBy;
-        sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
-        while (sqlite3_step(s) == SQLITE_ROW)
-            ids.push_back(sqlite3_column_int64(s, 0));
-        sqlite3_finalize(s);
-        return ids;
-    }
-
-    // `rows` orders in one transaction, with many equal keys, empty and missing ones, case
-    // variants of one name, and one identity beyond 32 bits.
-    void fill(int rows)
-    {
-        exec("BEGIN");
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO Plat (N_pp, Data, Name_pol, S, Sch_pol) VALUES "
-                           "(?1, ?2, ?3, ?4, ?5)",
-                           -1, &s, nullptr);
-        const char* names[] = {"Гусев", "гусев", "Абрамов", "", nullptr, "ёлкин", "Елкин", "Zeta"};
-        const char* days[] = {"2024-01-05", "2023-12-31", nullptr, "2024-01-05", "2024-02-29"};
-        for (int i = 0; i < rows; ++i) {
-            sqlite3_bind_int(s, 1, (i * 7) % 41);
-            if (const char* d = days[i % 5])
-                sqlite3_bind_text(s, 2, d, -1, SQLITE_STATIC);
-            if (const char* n = names[(i / 3) % 8])
-                sqlite3_bind_text(s, 3, n, -1, SQLITE_STATIC);
-            const QByteArray amount = QByteArray::number((i * 13) % 97) + ".50";
-            if (i % 11)
-                sqlite3_bind_text(s, 4, amount.constData(), -1, SQLITE_TRANSIENT);
-            if (i % 4)
-                sqlite3_bind_text(s, 5, i % 3 ? "40702810000000000001" : "40702810000000000002", -1,
-                                  SQLITE_STATIC);
-            sqlite3_step(s);
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
-        }
-        sqlite3_finalize(s);
-        exec("INSERT INTO Plat (N, N_pp, Data, Name_pol) VALUES (5000000000, 7, '2024-01-05', "
-             "'Гусев')");
-        exec("COMMIT");
-    }
-
-    sqlite3* db = nullptr;
-};
 
 // The identities a walk with next() passes, from the current row to the end.
 std::vector<qint64> walkOn(Table& t)
@@ -127,13 +61,12 @@ class Walks : public ::testing::TestWithParam<IndexOrder>
 
 TEST_P(Walks, passEveryRowOnceInOrder)
 {
-    KVITAL_FILES_ONLY();
     DataDir data;
-    File file(data);
+    Stored file(data);
     file.fill(400);
     auto t = data.open(TableId::Plat);
     t->setIndex(GetParam().index);
-    const std::vector<qint64> stored = file.order(GetParam().orderBy);
+    const std::vector<qint64> stored = file.order(GetParam().field);
     t->first();
     EXPECT_EQ(walkOn(*t), stored);
     t->next();
@@ -162,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Order, Walks, ::testing::ValuesIn(kIndexes), [](const a
 struct Interruption
 {
     const char* name;
-    std::function<void(Table& walker, Table& other, File& file)> happen;
+    std::function<void(Table& walker, Table& other, Stored& file)> happen;
 };
 
 void PrintTo(const Interruption& c, std::ostream* os)
@@ -181,44 +114,45 @@ void goAhead(Table& walker, Table& t, int steps)
 
 const Interruption kInterruptions[] = {
     {"otherDeletesTheNextRows",
-     [](Table& w, Table& o, File&) {
+     [](Table& w, Table& o, Stored&) {
          goAhead(w, o, 1);
          o.remove();
          o.remove();
      }},
     {"otherInsertsAnEqualKey",
-     [](Table& w, Table& o, File&) {
+     [](Table& w, Table& o, Stored&) {
          o.insert();
          o.setText("Name_pol", w.text("Name_pol").toUpper());
          o.post();
      }},
     {"otherMovesTheNextRowAway",
-     [](Table& w, Table& o, File&) {
+     [](Table& w, Table& o, Stored&) {
          goAhead(w, o, 3);
          o.edit();
          o.setText("Name_pol", QStringLiteral("Яшин"));
          o.post();
      }},
     {"anotherConnectionRewritesTheOthers",
-     [](Table& w, Table&, File& f) {
-         f.exec("UPDATE Plat SET Name_pol = 'Б' || N_pp WHERE N <> " +
+     [](Table& w, Table& o, Stored& f) {
+         f.exec("UPDATE \"Plat\" SET \"Name_pol\" = 'Б' || \"N_pp\" WHERE \"N\" <> " +
                 QByteArray::number(w.bookmark().id));
+         f.heardBy(o);
      }},
     {"ownEditMovesTheCurrentRow",
-     [](Table& w, Table&, File&) {
+     [](Table& w, Table&, Stored&) {
          w.edit();
          w.setText("Name_pol", QStringLiteral("Авдеев"));
          w.post();
      }},
     {"ownInsert",
-     [](Table& w, Table&, File&) {
+     [](Table& w, Table&, Stored&) {
          const qint64 at = w.bookmark().id;
          addOrder(w, 5, QDate(2024, 1, 5), w.text("Name_pol"));
          w.gotoBookmark({at});
      }},
-    {"ownDelete", [](Table& w, Table&, File&) { w.remove(); }},
+    {"ownDelete", [](Table& w, Table&, Stored&) { w.remove(); }},
     {"otherIndexAndBack",
-     [](Table& w, Table&, File&) {
+     [](Table& w, Table&, Stored&) {
          w.setIndex("pl_data");
          w.next();
          w.setIndex("pl_name_pol");
@@ -231,9 +165,8 @@ class WalkInterrupted : public ::testing::TestWithParam<Interruption>
 
 TEST_P(WalkInterrupted, goesOnAsTheFileStands)
 {
-    KVITAL_FILES_ONLY();
     DataDir data;
-    File file(data);
+    Stored file(data);
     file.fill(300);
     auto walker = data.open(TableId::Plat);
     auto other = data.open(TableId::Plat);
@@ -243,7 +176,7 @@ TEST_P(WalkInterrupted, goesOnAsTheFileStands)
         walker->next();
     GetParam().happen(*walker, *other, file);
     const qint64 current = walker->bookmark().id;
-    const std::vector<qint64> expected = after(file.order("Name_pol COLLATE KVNOCASE, N"), current);
+    const std::vector<qint64> expected = after(file.order(byName.field), current);
     ASSERT_FALSE(expected.empty());
     walker->next();
     EXPECT_EQ(walkOn(*walker), expected);
@@ -320,21 +253,20 @@ class OrdersKept : public ::testing::TestWithParam<Change>
 
 TEST_P(OrdersKept, giveTheFileOrderAfterAChange)
 {
-    KVITAL_FILES_ONLY();
     DataDir data;
-    File file(data);
+    Stored file(data);
     file.fill(300);
     auto own = data.open(TableId::Plat);
     auto other = data.open(TableId::Plat);
     for (const auto& x : kIndexes) { // as a grid switching through them reads them
         own->setIndex(x.index);
-        ASSERT_EQ(gridRows(*own).identities(), file.order(x.orderBy));
+        ASSERT_EQ(gridRows(*own).identities(), file.order(x.field));
     }
     for (int round = 0; round < 2; ++round) {
         GetParam().apply(*own, *other);
         for (const auto& x : kIndexes) {
             own->setIndex(x.index);
-            EXPECT_EQ(gridRows(*own).identities(), file.order(x.orderBy))
+            EXPECT_EQ(gridRows(*own).identities(), file.order(x.field))
                 << ::testing::PrintToString(x);
         }
     }
@@ -347,9 +279,8 @@ INSTANTIATE_TEST_SUITE_P(Model, OrdersKept, ::testing::ValuesIn(kChanges),
 // whatever it has done when the grid asks, the grid gets the file's order.
 TEST(ModelOrders, readAheadOnAThreadGiveTheFileOrder)
 {
-    KVITAL_FILES_ONLY();
     DataDir data;
-    File file(data);
+    Stored file(data);
     file.fill(30000);
     auto own = data.open(TableId::Plat);
     auto other = data.open(TableId::Plat);
@@ -357,7 +288,7 @@ TEST(ModelOrders, readAheadOnAThreadGiveTheFileOrder)
     auto check = [&] {
         for (auto x = std::rbegin(kIndexes); x != std::rend(kIndexes); ++x) {
             own->setIndex(x->index);
-            EXPECT_EQ(gridRows(*own).identities(), file.order(x->orderBy))
+            EXPECT_EQ(gridRows(*own).identities(), file.order(x->field))
                 << ::testing::PrintToString(*x);
         }
     };

@@ -11,7 +11,12 @@
 #include <memory>
 #include "servertest.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
+#include <sqlite3.h>
+#include <store/collation.h>
+#include <store/pg.h>
 #include <store/conf.h>
 #include <store/errors.h>
 #include <store/pgschema.h>
@@ -108,6 +113,129 @@ public:
         return s;
     }
     QStringList log;
+};
+
+/// Plat as another program reaches it, on a connection of its own: the file, or the server.
+class Stored
+{
+public:
+    Stored(const Stored&) = delete;
+    Stored& operator=(const Stored&) = delete;
+    explicit Stored(DataDir& data) : server_(data.server ? &data.server->admin() : nullptr)
+    {
+        if (server_)
+            return;
+        sqlite3_open_v2(QFile::encodeName(data.file(store::TableId::Plat)).constData(), &db_,
+                        SQLITE_OPEN_READWRITE, nullptr);
+        store::detail::registerCollation(db_);
+        sqlite3_busy_timeout(db_, 3000);
+    }
+    ~Stored() { sqlite3_close(db_); }
+    bool onServer() const { return server_ != nullptr; }
+
+    // A statement in the SQL both engines read (identifiers quoted).
+    void exec(const QByteArray& sql)
+    {
+        if (server_) {
+            server_->run(sql);
+            return;
+        }
+        ASSERT_EQ(sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sql.constData();
+    }
+
+    // The identities in the order of `field` (nullptr: by identity alone), as the stored table's own ORDER BY gives them.
+    std::vector<qint64> order(const char* field)
+    {
+        const store::TableDef& def = store::tableDef(store::TableId::Plat);
+        QByteArray by = "\"N\"";
+        if (const store::FieldDef* f = field ? store::findField(def, QLatin1String(field)) : nullptr) {
+            QByteArray key = server_ ? store::detail::pg::keyExpression(def, *f) + " NULLS FIRST"
+                                     : "\"" + QByteArray(f->name) + "\"";
+            if (!server_ && f->type == store::FieldType::Text)
+                key += " COLLATE KVNOCASE";
+            by = key + ", " + by;
+        }
+        const QByteArray sql = "SELECT \"N\" FROM \"Plat\" ORDER BY " + by;
+        std::vector<qint64> ids;
+        if (server_) {
+            store::detail::pg::Result r = server_->exec(sql);
+            for (int i = 0; i < r.rows(); ++i)
+                ids.push_back(r.int64(i, 0));
+            return ids;
+        }
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db_, sql.constData(), -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            ids.push_back(sqlite3_column_int64(s, 0));
+        sqlite3_finalize(s);
+        return ids;
+    }
+
+    // `rows` orders in one transaction, with many equal keys, empty and missing ones, case
+    // variants of one name, and one identity beyond 32 bits.
+    void fill(int rows)
+    {
+        exec("BEGIN");
+        const char* names[] = {"Гусев", "гусев", "Абрамов", "", nullptr, "ёлкин", "Елкин", "Zeta"};
+        const char* days[] = {"2024-01-05", "2023-12-31", nullptr, "2024-01-05", "2024-02-29"};
+        const QByteArray sql = server_ ? "INSERT INTO \"Plat\" (\"N_pp\", \"Data\", \"Name_pol\", "
+                                         "\"S\", \"Sch_pol\") VALUES ($1, $2, $3, $4, $5)"
+                                       : "INSERT INTO Plat (N_pp, Data, Name_pol, S, Sch_pol) "
+                                         "VALUES (?1, ?2, ?3, ?4, ?5)";
+        sqlite3_stmt* s = nullptr;
+        if (!server_)
+            sqlite3_prepare_v2(db_, sql.constData(), -1, &s, nullptr);
+        for (int i = 0; i < rows; ++i) {
+            const QByteArray amount = QByteArray::number((i * 13) % 97) + ".50";
+            const char* values[] = {nullptr, days[i % 5], names[(i / 3) % 8],
+                                    i % 11 ? amount.constData() : nullptr,
+                                    i % 4 ? (i % 3 ? "40702810000000000001" : "40702810000000000002")
+                                          : nullptr};
+            const QByteArray number = QByteArray::number((i * 7) % 41);
+            values[0] = number.constData();
+            if (server_) {
+                store::detail::pg::Params p;
+                for (const char* v : values)
+                    v ? p.text(QByteArray(v)) : p.null();
+                server_->exec(sql, p);
+                continue;
+            }
+            sqlite3_bind_int(s, 1, (i * 7) % 41);
+            for (int c = 1; c < 5; ++c)
+                if (values[c])
+                    sqlite3_bind_text(s, c + 1, values[c], -1, SQLITE_TRANSIENT);
+            sqlite3_step(s);
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+        sqlite3_finalize(s);
+        exec("INSERT INTO \"Plat\" (\"N\", \"N_pp\", \"Data\", \"Name_pol\") VALUES "
+             "(5000000000, 7, '2024-01-05', 'Гусев')");
+        exec("COMMIT");
+    }
+
+    // On the server another program's commit reaches a table with the server's notice, a
+    // moment later: waited for until `t` has heard it (any table of this thread hears for all).
+    void heardBy(store::Table& t)
+    {
+        if (!server_)
+            return;
+        bool heard = false;
+        auto c = QObject::connect(&t, &store::Table::rowsChanged, &t, [&] { heard = true; });
+        QElapsedTimer clock;
+        clock.start();
+        while (!heard && clock.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        QObject::disconnect(c);
+        ASSERT_TRUE(heard) << "the server's notice did not come";
+    }
+
+private:
+    store::detail::pg::Connection* server_ = nullptr;
+    sqlite3* db_ = nullptr;
 };
 
 /// The values of a field along the whole table in the active order.
