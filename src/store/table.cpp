@@ -44,6 +44,7 @@ struct Table::Impl
     std::unique_ptr<OrderCache> orders; // while open
     bool open = false;
     QTimer othersTimer; // while open on an engine that hears of the writes of others
+    bool othersMissed = false; // the last reread for them failed
 
     std::vector<QLatin1String> fieldNames; // of def->fields, measured once
     std::vector<IndexInfo> indexes;
@@ -143,12 +144,28 @@ struct Table::Impl
 
     bool fetchById(qint64 id, Row& out) { return engine->fetch(active, id, out); }
 
+    // The first row from where row `id` holding `values` stands (or would) in the active
+    // order, else the last row; none in an empty table.
+    Row near(qint64 id, const std::vector<QVariant>& values)
+    {
+        const QVariant key = ix().keyField < 0 ? QVariant(qlonglong(id))
+                                               : values[std::size_t(ix().keyField)];
+        Row r;
+        if (key.isValid() && !key.isNull() ? engine->nearest(active, key, r)
+                                           : end(Direction::Forward, r))
+            return r;
+        r = Row();
+        end(Direction::Backward, r);
+        return r;
+    }
+
     // Others changed the stored table: what is shown is read anew.
     void othersWrote();
 
     void close()
     {
         othersTimer.stop();
+        othersMissed = false;
         // The order cache's thread reads the engine's state: it goes first.
         orders.reset();
         ahead = Ahead();
@@ -236,11 +253,14 @@ struct Table::Impl
 Table::Table(TableId id, QObject* parent) : QObject(parent), d(std::make_unique<Impl>(this, id))
 {
     connect(&d->othersTimer, &QTimer::timeout, this, [this] {
+        // A reread that failed (the server went away) is tried again on the next tick, which
+        // connects anew: the others' changes still arrive once the server is back.
+        const bool missed = std::exchange(d->othersMissed, false);
         try {
-            if (d->open && d->engine->othersChanged())
+            if (d->open && (d->engine->othersChanged() || missed))
                 d->othersWrote();
         } catch (const std::exception&) {
-            // Told on the next command, which reconnects.
+            d->othersMissed = true;
         }
     });
 }
@@ -641,15 +661,22 @@ void Table::post()
         }
     }
     Row r;
-    if (d->fetchById(id, r))
+    const bool there = d->fetchById(id, r);
+    if (there) {
         d->cur = std::move(r);
-    d->orders->after(id, inserted, false);
+        d->orders->after(id, inserted, false);
+    } else {
+        // Another user deleted the row before it was read back: the row where it stood
+        // becomes current, as when the others delete the current row.
+        d->orders->clear();
+        d->cur = d->near(id, d->buf);
+    }
     d->buf.clear();
     d->modified = false;
     d->gone = false;
-    d->bof = d->eof = false;
+    d->bof = d->eof = !d->cur.valid;
     d->setState(State::Browse);
-    if (!anew)
+    if (!anew && there)
         emit rowChanged(id, inserted, false);
     emit rowsChanged();
     emit currentChanged();

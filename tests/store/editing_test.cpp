@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <store/datasource.h>
+#include <store/gridrows.h>
 
 using namespace store;
 using namespace storetest;
@@ -165,6 +166,37 @@ TEST(Table, deleteMakesTheNextRowCurrentElseThePrior)
     EXPECT_TRUE(t->isEmpty());
     EXPECT_TRUE(t->eof());
     EXPECT_EQ(t->text("N_pp"), "");
+}
+
+// Another user deletes a new row before the save has read it back (here a trigger deletes it
+// with the insert): the save leaves the row after where it stood current, as their delete of
+// the current row does, and the grid's order without it.
+TEST(Table, aNewRowDeletedBeforeItIsReadBackLeavesItsNeighbourCurrent)
+{
+    DataDir data;
+    auto t = data.open(TableId::Plat);
+    t->setIndex("pl_n_pp");
+    const qint64 one = addOrder(*t, 1, QDate(2024, 5, 1));
+    const qint64 three = addOrder(*t, 3, QDate(2024, 5, 3));
+    ASSERT_EQ(gridRows(*t).identities(), (std::vector<qint64>{one, three}));
+    Stored stored(data);
+    stored.exec(stored.onServer()
+                    ? "CREATE FUNCTION gone() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                      "DELETE FROM \"Plat\" WHERE \"N\" = NEW.\"N\"; RETURN NULL; END $$; "
+                      "CREATE TRIGGER gone AFTER INSERT ON \"Plat\" FOR EACH ROW WHEN "
+                      "(NEW.\"N_pp\" IN (2, 8)) EXECUTE FUNCTION gone()"
+                    : "CREATE TRIGGER gone AFTER INSERT ON Plat WHEN NEW.N_pp IN (2, 8) BEGIN "
+                      "DELETE FROM Plat WHERE N = NEW.N; END");
+    for (const int number : {2, 8}) { // before the last row, and after it
+        t->first();
+        t->insert();
+        t->setInteger("N_pp", number);
+        t->post();
+        EXPECT_EQ(t->state(), State::Browse);
+        EXPECT_EQ(t->bookmark().id, three) << number;
+        EXPECT_FALSE(t->eof());
+        EXPECT_EQ(gridRows(*t).identities(), (std::vector<qint64>{one, three})) << number;
+    }
 }
 
 TEST(Table, refusedPostKeepsThePendingRow)
