@@ -1,10 +1,12 @@
 #include "tablemodel.h"
 
+#include "errors.h"
 #include "gridrows.h"
 
 #include <QCache>
 #include <QHash>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <algorithm>
 
 namespace store {
@@ -13,6 +15,7 @@ namespace {
 
 constexpr int kWindow = 16;         // rows read together (about one screen)
 constexpr int kCachedWindows = 256; // windows kept (4096 rows)
+constexpr int kRetryMs = 1000;      // a failed read is tried again after this
 
 struct Window
 {
@@ -40,8 +43,32 @@ struct TableModel::Impl
     // A one-row change is being applied: the rows a view's current index passes over meanwhile
     // are not chosen by the user, and the table's current row stays.
     bool applying = false;
+    // The reads fail: told once, and everything is read again after a moment.
+    mutable bool failing = false;
+    mutable bool retrying = false;
 
     Table* table() const { return source ? source->table() : nullptr; }
+
+    // A read that failed: the user is told (once while they keep failing, and not from inside
+    // the view's call), and the model is read anew a moment later.
+    void failed(const StoreError& e) const
+    {
+        if (!failing) {
+            failing = true;
+            const QString message = e.message();
+            TableModel* model = q;
+            QTimer::singleShot(0, model, [model, message] { emit model->readFailed(message); });
+        }
+        if (!retrying) {
+            retrying = true;
+            TableModel* model = q;
+            Impl* self = const_cast<Impl*>(this);
+            QTimer::singleShot(kRetryMs, model, [self] {
+                self->retrying = false;
+                self->reset();
+            });
+        }
+    }
 
     void resolveFields()
     {
@@ -62,7 +89,14 @@ struct TableModel::Impl
         Table* t = table();
         if (!t || !t->isOpen())
             return;
-        ids = gridRows(*t).identities();
+        try {
+            ids = gridRows(*t).identities();
+        } catch (const StoreError& e) {
+            ids.clear();
+            failed(e);
+            return;
+        }
+        failing = false;
         qint64 maxId = 0;
         for (qint64 id : ids)
             maxId = std::max(maxId, id);
@@ -111,13 +145,17 @@ struct TableModel::Impl
             for (std::size_t c = 0; c < fields.size(); ++c)
                 row.append(QString());
         }
-        for (auto& [id, texts] : gridRows(*table()).rowTexts(wanted, present)) {
-            auto it = slot.constFind(id);
-            if (it == slot.constEnd())
-                continue;
-            QStringList& row = win->rows[std::size_t(it.value())];
-            for (std::size_t i = 0; i < at.size(); ++i)
-                row[at[i]] = texts[qsizetype(i)];
+        try {
+            for (auto& [id, texts] : gridRows(*table()).rowTexts(wanted, present)) {
+                auto it = slot.constFind(id);
+                if (it == slot.constEnd())
+                    continue;
+                QStringList& row = win->rows[std::size_t(it.value())];
+                for (std::size_t i = 0; i < at.size(); ++i)
+                    row[at[i]] = texts[qsizetype(i)];
+            }
+        } catch (const StoreError& e) {
+            failed(e); // shown empty until then
         }
         windows.insert(w, win);
         return win;
@@ -165,6 +203,15 @@ struct TableModel::Impl
 
     // One row stored or removed: moved into place without reading the whole order again.
     void applyRow(qint64 id, bool inserted, bool removed)
+    {
+        try {
+            applyRowInPlace(id, inserted, removed);
+        } catch (const StoreError&) {
+            skipReload = false; // read whole by the reload that follows
+        }
+    }
+
+    void applyRowInPlace(qint64 id, bool inserted, bool removed)
     {
         Table* t = table();
         if (!loaded || !t)

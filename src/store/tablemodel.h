@@ -18,7 +18,8 @@ struct GridColumn
 
 /// A read-only grid over a table: rows in the active index's order, fetched as they are shown.
 /// Follows the table (rows added, removed, reordered; the current row). Choosing a row with
-/// moveTo() makes it the table's current row (a pending edit is ended first).
+/// moveTo() makes it the table's current row (a pending edit is ended first). A failed read
+/// never reaches the view: see readFailed().
 class TableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -45,6 +46,10 @@ public:
 signals:
     /// The table's current row moved to `row` (views select it and scroll to it).
     void currentRowChanged(int row);
+    /// Reading rows failed (the database server went away): the rows not read show empty and
+    /// are read again a moment later. Sent once while the reads keep failing, outside of the
+    /// view's own calls, with the user's text.
+    void readFailed(const QString& message);
 
 private:
     struct Impl;

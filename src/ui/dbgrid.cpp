@@ -1,6 +1,8 @@
 #include "dbcontrols.h"
 #include "errorsink.h"
 
+#include <store/errors.h>
+
 #include <QHeaderView>
 #include <QPainter>
 
@@ -68,6 +70,8 @@ DbGrid::DbGrid(store::DataSource* source, const QList<store::GridColumn>& column
         setColumnHidden(i, columns[i].hidden);
     }
     connect(model_, &store::TableModel::currentRowChanged, this, &DbGrid::followTable);
+    connect(model_, &store::TableModel::readFailed, this,
+            [](const QString& message) { reportError(store::StoreError(message)); });
     connect(model_, &QAbstractItemModel::modelReset, this, &DbGrid::followTable);
     connect(model_, &QAbstractItemModel::layoutChanged, this, &DbGrid::followTable);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &DbGrid::followTable);

@@ -159,6 +159,159 @@ TEST(ServerClients, aLostConnectionKeepsTheTypedRowAndTheNextCommandReconnects)
     EXPECT_EQ(other->text("S"), QStringLiteral("555-55"));
 }
 
+// The server ends every session of the program, as a restart does, and they are gone.
+void restartServer(DataDir& data)
+{
+    auto& c = data.server->admin();
+    c.run("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" +
+          data.server->name() + "'");
+    ASSERT_TRUE(waitFor([&] {
+        return c.exec("SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = $1",
+                      detail::pg::Params().text(data.server->name()))
+                   .int64(0, 0) == 0;
+    }));
+}
+
+// What a command runs on after the server went away: a table of three orders by number, and
+// a grid over it.
+struct Lost
+{
+    std::unique_ptr<Table> t;
+    std::unique_ptr<DataSource> source;
+    std::unique_ptr<TableModel> model;
+    QString told; // the grid's message
+    int number() const { return t->integer("N_pp"); }
+};
+
+struct LostCase
+{
+    const char* name;
+    std::function<void(Lost&)> before, command;
+    std::function<bool(Lost&)> done; // the command's effect, once it ran
+    // The grid's kept order is brought up to date first, and its failed read connects anew:
+    // the command then runs at once.
+    bool runsAtOnce = false;
+};
+
+void PrintTo(const LostCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The grid's reads as a command: its message raised. Nothing escapes the model (a view's
+// call cannot carry it).
+void gridRead(Lost& x, const std::function<void()>& read)
+{
+    x.told.clear();
+    EXPECT_NO_THROW(read());
+    QCoreApplication::processEvents();
+    if (!x.told.isEmpty())
+        throw StoreError(x.told);
+}
+
+const LostCase kLost[] = {
+    {"first", [](Lost& x) { x.t->last(); }, [](Lost& x) { x.t->first(); },
+     [](Lost& x) { return x.number() == 1; }},
+    {"next", [](Lost& x) { x.t->first(); }, [](Lost& x) { x.t->next(); },
+     [](Lost& x) { return x.number() == 2; }},
+    {"last", [](Lost& x) { x.t->first(); }, [](Lost& x) { x.t->last(); },
+     [](Lost& x) { return x.number() == 3; }},
+    {"findNearest", [](Lost& x) { x.t->first(); }, [](Lost& x) { x.t->findNearest("2"); },
+     [](Lost& x) { return x.number() == 2; }},
+    {"edit", [](Lost& x) { x.t->first(); }, [](Lost& x) { x.t->edit(); },
+     [](Lost& x) { return x.t->state() == State::Edit; }},
+    {"remove", [](Lost& x) { x.t->first(); }, [](Lost& x) { x.t->remove(); },
+     [](Lost& x) { return x.t->recordCount() == 2 && x.number() == 2; }, true},
+    {"postNew",
+     [](Lost& x) {
+         x.t->insert();
+         x.t->setInteger("N_pp", 4);
+         x.t->setText("S", QStringLiteral("444-44"));
+     },
+     [](Lost& x) { x.t->post(); },
+     [](Lost& x) { return x.t->recordCount() == 4 && x.t->text("S") == "444-44"; }},
+    {"gridOrder", [](Lost&) {},
+     [](Lost& x) { gridRead(x, [&] { x.model->setDataSource(x.source.get()); }); },
+     [](Lost& x) { return x.model->rowCount() == 3; }},
+    {"gridRows", [](Lost& x) { x.model->rowCount(); },
+     [](Lost& x) { gridRead(x, [&] { x.model->data(x.model->index(0, 0)); }); },
+     [](Lost& x) { return x.model->data(x.model->index(0, 0)).toString() == "1"; }},
+};
+
+class LostConnection : public ::testing::TestWithParam<LostCase>
+{
+};
+
+// After the server went away a command says so in Russian and changes nothing, the pending
+// row kept as typed; tried again it connects anew and runs.
+TEST_P(LostConnection, saysSoKeepsTheStateAndTheNextTryReconnects)
+{
+    KVITAL_NEED_SERVER();
+    DataDir data(true);
+    Lost x;
+    x.t = data.open(TableId::Plat);
+    x.t->setIndex("pl_n_pp");
+    for (int n = 1; n <= 3; ++n)
+        addOrder(*x.t, n, QDate(2026, 2, n), {}, QStringLiteral("%1-00").arg(n));
+    x.source = std::make_unique<DataSource>(x.t.get());
+    x.model = std::make_unique<TableModel>(x.source.get(),
+                                           QList<GridColumn>{{"N_pp", QStringLiteral("Номер")}});
+    QObject::connect(x.model.get(), &TableModel::readFailed,
+                     [&](const QString& m) { x.told = m; });
+    GetParam().before(x);
+    const State state = x.t->state();
+    const qint64 current = x.t->bookmark().id;
+    const QString typed = x.t->text("S");
+    restartServer(data);
+
+    if (!GetParam().runsAtOnce) {
+        const QString lost = messageOf([&] { GetParam().command(x); });
+        EXPECT_TRUE(lost.contains(QStringLiteral("Связь с сервером базы данных прервана")))
+            << lost.toStdString();
+        EXPECT_EQ(x.t->state(), state);
+        EXPECT_EQ(x.t->bookmark().id, current);
+        EXPECT_EQ(x.t->text("S"), typed);
+    }
+    EXPECT_EQ(messageOf([&] { GetParam().command(x); }), QString());
+    EXPECT_TRUE(waitFor([&] { return GetParam().done(x); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerClients, LostConnection, ::testing::ValuesIn(kLost),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// After a restart of the server the others' changes still reach the grid, while a row is
+// edited too: the table hears anew and reads anew, and the typed row is saved after it.
+TEST(ServerClients, afterARestartTheOthersChangesStillArrive)
+{
+    KVITAL_NEED_SERVER();
+    DataDir data(true);
+    auto mine = data.open(TableId::Pol);
+    for (const char* name : {"Борисов", "Гусев"})
+        addRecipient(*mine, QString::fromUtf8(name));
+    mine->last();
+    DataSource source(mine.get());
+    TableModel model(&source, {{"Name_pol", QStringLiteral("Получатель")}});
+    ASSERT_EQ(model.rowCount(), 2);
+    auto& other = data.server->admin(); // another user's program, not restarted here
+
+    restartServer(data);
+    other.run("INSERT INTO \"Pol\" (\"Name_pol\") VALUES ('Абрамов')");
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 3; }, 5000));
+    EXPECT_EQ(mine->text("Name_pol"), QStringLiteral("Гусев"));
+    EXPECT_EQ(model.currentRow(), 2);
+
+    mine->edit();
+    mine->setText("Prim", QStringLiteral("набрано"));
+    restartServer(data);
+    other.run("DELETE FROM \"Pol\" WHERE \"Name_pol\" = 'Абрамов'");
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 2; }, 5000));
+    EXPECT_EQ(mine->state(), State::Edit);
+    EXPECT_EQ(mine->text("Prim"), QStringLiteral("набрано"));
+    mine->post();
+    EXPECT_EQ(other.exec("SELECT \"Prim\" FROM \"Pol\" WHERE \"Name_pol\" = 'Гусев'").text(0, 0),
+              QStringLiteral("набрано"));
+}
+
 // Eight users on one table at once, each taking 500 random steps (new, edit, delete) through
 // the store: every save confirmed is stored (or gone by a confirmed delete), a refused step says
 // why in the user's words, no two documents share a number, and no row is half-written.
