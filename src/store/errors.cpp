@@ -2,8 +2,8 @@
 
 namespace store {
 
-StoreError::StoreError(const QString& message)
-    : std::runtime_error(message.toStdString()), message_(message)
+StoreError::StoreError(const QString& message, bool asItStands)
+    : std::runtime_error(message.toStdString()), message_(message), asItStands_(asItStands)
 {
 }
 

@@ -10,19 +10,24 @@ namespace store {
 class StoreError : public std::runtime_error
 {
 public:
-    explicit StoreError(const QString& message);
+    explicit StoreError(const QString& message, bool asItStands = false);
     QString message() const { return message_; }
+    /// The text says by itself what the user must know and do (another user's work on the row,
+    /// the database server out of reach): a command shows it as it stands, not under its own
+    /// failure text.
+    bool toldAsItStands() const { return asItStands_; }
 
 private:
     QString message_;
+    bool asItStands_;
 };
 
-/// A save refused because another program changed or deleted the row since it was read. The
-/// text is for the user as it stands; the typed row stays pending.
+/// A command refused because of another user's work on the row: changed or deleted since it
+/// was read, or being edited. Told as it stands; a typed row stays pending.
 class RowConflict : public StoreError
 {
 public:
-    using StoreError::StoreError;
+    explicit RowConflict(const QString& message) : StoreError(message, true) {}
 };
 
 /// The silent abort: raised by an event handler (a refused deletion) to end the running command

@@ -17,12 +17,12 @@ struct pg_result;
 namespace store::detail::pg {
 
 /// A failure the server or the connection reported. `state()` is the SQLSTATE ("55P03"); a
-/// lost connection has an empty state and lost() true.
+/// lost connection has an empty state and lost() true, and is told as it stands.
 class ServerError : public StoreError
 {
 public:
     ServerError(const QString& message, QByteArray state, bool lost)
-        : StoreError(message), state_(std::move(state)), lost_(lost)
+        : StoreError(message, lost), state_(std::move(state)), lost_(lost)
     {
     }
     const QByteArray& state() const { return state_; }

@@ -509,7 +509,7 @@ bool PgEngine::lockRow(qint64 id, StoredRow* row)
         return true;
     } catch (const pg::ServerError& e) {
         if (e.lockNotAvailable())
-            throw StoreError(heldText());
+            throw RowConflict(heldText());
         throw;
     }
 }

@@ -607,7 +607,7 @@ void Table::edit()
     Row r;
     if (!d->fetchById(d->cur.id, r)) {
         d->engine->release();
-        throw StoreError(
+        throw RowConflict(
             QStringLiteral("Запись таблицы %1 удалена другой программой.").arg(d->file));
     }
     const bool changed = r.values != d->cur.values;

@@ -23,7 +23,8 @@ QString reasonOf(const std::exception& error);
 
 /// Runs one engine step that may fail for many reasons under one fixed message (a row not saved,
 /// not inserted). A failure shows `message` in the error box with the reason as the box's
-/// detailed text and returns false; a silent abort goes on to the caller's guard.
+/// detailed text and returns false (a store failure told as it stands shows its own text
+/// alone); a silent abort goes on to the caller's guard.
 template <class Step> bool reportedAs(Dialogs& dialogs, const QString& message, Step&& step)
 {
     try {
@@ -31,8 +32,11 @@ template <class Step> bool reportedAs(Dialogs& dialogs, const QString& message, 
         return true;
     } catch (const store::SilentAbort&) {
         throw;
-    } catch (const store::RowConflict& e) {
-        dialogs.error(e.message()); // says itself what the user must know
+    } catch (const store::StoreError& e) {
+        if (e.toldAsItStands())
+            dialogs.error(e.message()); // says itself what the user must know
+        else
+            dialogs.error(message, reasonOf(e));
         return false;
     } catch (const std::exception& e) {
         dialogs.error(message, reasonOf(e));

@@ -918,6 +918,20 @@ private slots:
         QVERIFY(table(7)->isEmpty());
     }
 
+    // The document shown was deleted by another copy: Edit says so in its own words (not under
+    // the command's failure text) and the page stays in browse state.
+    void editOfRowDeletedElsewhereSaysSo()
+    {
+        addDoc(7, {{"N_pp", 3}});
+        show(7);
+        RawFile(table(7)->filePath()).exec("DELETE FROM Plat_treb");
+        QVERIFY(run(&docs::DocPage::redExecute));
+        QCOMPARE(td->dialogs.texts(),
+                 QStringList{"Запись таблицы Plat_treb.db удалена другой программой."});
+        QCOMPARE(td->dialogs.shown[0].details, QString());
+        QCOMPARE(table(7)->state(), store::State::Browse);
+    }
+
     // Another copy of the program saved the document meanwhile: this copy's save says so and
     // keeps what was typed; saved again, it goes over the other's change knowingly.
     void saveOfRowChangedElsewhereAsksForASecondSave()

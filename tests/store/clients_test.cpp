@@ -33,12 +33,14 @@ bool waitFor(const std::function<bool()>& done, int ms = 3000)
     return done();
 }
 
+// The message a step raises; a message that a command would not show as it stands (under its
+// own failure text) is marked so.
 QString messageOf(const std::function<void()>& step)
 {
     try {
         step();
     } catch (const StoreError& e) {
-        return e.message();
+        return e.toldAsItStands() ? e.message() : "(under the command's text) " + e.message();
     }
     return {};
 }
