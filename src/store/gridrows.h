@@ -11,10 +11,27 @@ namespace store {
 
 class Table;
 
+/// The rows of a grid beside the current row at one end of the active order, shown before the
+/// whole order is read.
+struct GridEdge
+{
+    std::size_t total = 0;   ///< stored rows
+    std::size_t offset = 0;  ///< the position of ids.front() in the order
+    std::vector<qint64> ids; ///< consecutive identities in the order, the current row among them
+};
+
 class GridRows
 {
 public:
     virtual ~GridRows() = default;
+
+    /// Over many rows whose order is not kept, with the current row among the `n` first or
+    /// last rows of the active order: the rows up to `n` on either side of it and the count of
+    /// rows into `out`, and the whole order is then read on the table's thread (identities()
+    /// takes it). False otherwise, or when the reads did not agree: identities() is what to call.
+    virtual bool edge(int n, GridEdge& out) const = 0;
+    /// Whether identities() would answer now without reading the table.
+    virtual bool orderReady() const = 0;
 
     /// Every stored row identity in the active index's order: one walk of the index, or the
     /// order kept from the last call while the file has not changed but for the table's own

@@ -147,6 +147,13 @@ void OrderLoader::clear()
         dropReading_ = true;
 }
 
+bool OrderLoader::finished(int index, const Stamp& stamp)
+{
+    std::lock_guard lock(mutex_);
+    auto it = done_.find(index);
+    return it != done_.end() && it->second.stamp == stamp;
+}
+
 void OrderLoader::run(std::unique_ptr<Engine> reader)
 {
     try {
@@ -242,6 +249,32 @@ std::vector<qint64> OrderCache::order(int index)
         ahead_ = true;
     readAhead();
     return ids;
+}
+
+bool OrderCache::ready(int index)
+{
+    Stamp now;
+    if (!engine_.stamp(now))
+        return false;
+    const Order& o = orders_[std::size_t(index)];
+    return (o.valid && o.stamp == now) || (loader_ && loader_->finished(index, now));
+}
+
+bool OrderCache::readLater(int index, std::size_t rows)
+{
+    Stamp now;
+    if (rows < kOrdersAheadFrom || !engine_.stamp(now))
+        return false;
+    try {
+        if (!loader_)
+            loader_ = std::make_unique<OrderLoader>(engine_);
+        loader_->request(index, now);
+    } catch (const std::exception&) {
+        return false;
+    }
+    ahead_ = true;
+    readAhead();
+    return true;
 }
 
 // Asks the loader for the named orders that are not kept for the table as it is now.

@@ -62,6 +62,8 @@ public:
     bool take(int index, bool wait, IdList& ids, Stamp& stamp);
     /// Drops everything queued or finished (a read under way is finished and then dropped).
     void clear();
+    /// Whether the order of `index` is finished, read in the state `stamp`.
+    bool finished(int index, const Stamp& stamp);
 
 private:
     struct Result
@@ -98,6 +100,12 @@ public:
     /// else the one read ahead, else read now. Over many rows, the other named orders are then
     /// read ahead.
     std::vector<qint64> order(int index);
+    /// Whether order(index) would answer now without reading the table.
+    bool ready(int index);
+    /// Has the order of `index` read on the thread first, the other named orders after it
+    /// (a grid over `rows` rows shows its rows before it has the order); false when `rows` are
+    /// too few for that, the thread is not to be had, or the table's state is not known.
+    bool readLater(int index, std::size_t rows);
 
     /// Before the table writes row `id` (0 for a row it inserts): its keys in the kept orders.
     void before(qint64 id);

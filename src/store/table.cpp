@@ -102,6 +102,8 @@ struct Table::Impl
         Impl* d;
         explicit Grid(Impl* impl) : d(impl) {}
         std::vector<qint64> identities() const override;
+        bool edge(int n, GridEdge& out) const override;
+        bool orderReady() const override;
         std::vector<std::pair<qint64, QStringList>>
         rowTexts(const std::vector<qint64>& ids, const std::vector<int>& fields) const override;
         std::size_t positionAmong(qint64 id, const std::vector<qint64>& ordered) const override;
@@ -908,6 +910,40 @@ std::vector<qint64> Table::Impl::Grid::identities() const
     if (!d->open)
         return {};
     return d->orders->order(d->active);
+}
+
+bool Table::Impl::Grid::edge(int n, GridEdge& out) const
+{
+    if (!d->open || !d->cur.valid || d->orders->ready(d->active))
+        return false;
+    ReadScope read(*d->engine);
+    const std::size_t total = std::size_t(d->engine->count());
+    // The whole order is read meanwhile, whether the rows here will do or not.
+    if (!d->orders->readLater(d->active, total))
+        return false;
+    std::vector<Row> after, before;
+    d->engine->step(d->active, &d->cur, Direction::Forward, n, after);
+    d->engine->step(d->active, &d->cur, Direction::Backward, n, before);
+    const bool atEnd = after.size() < std::size_t(n), atStart = before.size() < std::size_t(n);
+    const std::size_t rows = before.size() + 1 + after.size();
+    // A commit of another user between the reads: the rows do not add up.
+    if ((!atEnd && !atStart) || rows > total || (atEnd && atStart && rows != total))
+        return false;
+    out.total = total;
+    out.offset = atStart ? 0 : total - rows;
+    out.ids.clear();
+    out.ids.reserve(rows);
+    for (auto r = before.rbegin(); r != before.rend(); ++r)
+        out.ids.push_back(r->id);
+    out.ids.push_back(d->cur.id);
+    for (const Row& r : after)
+        out.ids.push_back(r.id);
+    return true;
+}
+
+bool Table::Impl::Grid::orderReady() const
+{
+    return !d->open || d->orders->ready(d->active);
 }
 
 std::vector<std::pair<qint64, QStringList>>

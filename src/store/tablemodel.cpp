@@ -16,6 +16,10 @@ namespace {
 constexpr int kWindow = 16;         // rows read together (about one screen)
 constexpr int kCachedWindows = 256; // windows kept (4096 rows)
 constexpr int kRetryMs = 1000;      // a failed read is tried again after this
+// A grid first shown at an end of a long order shows this many rows on either side of the
+// current one while the whole order is read on the table's thread, looked for this often.
+constexpr int kEdgeRows = 128;
+constexpr int kEdgeCheckMs = 50;
 
 struct Window
 {
@@ -32,9 +36,13 @@ struct TableModel::Impl
     std::vector<int> fields; // position of each column's field; -1 when the table lacks it
     QList<QMetaObject::Connection> connections;
 
-    // The rows in index order, read on first need.
+    // The rows in index order, read on first need. While `edge`, only the rows of `ids` are
+    // known, at `offset` of the `total` rows, and the whole order is being read.
     mutable bool loaded = false;
     mutable std::vector<qint64> ids;
+    mutable bool edge = false;
+    mutable std::size_t total = 0, offset = 0;
+    mutable QTimer edgeCheck;
     mutable std::vector<int> rowOfDense; // identity -> row, when identities are dense
     mutable QHash<qint64, int> rowOfSparse;
     mutable QCache<int, Window> windows{kCachedWindows};
@@ -82,10 +90,44 @@ struct TableModel::Impl
         if (loaded)
             return;
         loaded = true;
+        Table* t = table();
+        GridEdge e;
+        try {
+            if (t && t->isOpen() && gridRows(*t).edge(kEdgeRows, e)) {
+                clearRows();
+                edge = true;
+                total = e.total;
+                offset = e.offset;
+                ids = std::move(e.ids);
+                rowOfSparse.reserve(qsizetype(ids.size()));
+                for (std::size_t r = 0; r < ids.size(); ++r)
+                    rowOfSparse.insert(ids[r], int(offset + r));
+                edgeCheck.start(kEdgeCheckMs);
+                failing = false;
+                return;
+            }
+        } catch (const StoreError& e) {
+            clearRows();
+            failed(e);
+            return;
+        }
+        loadWhole();
+    }
+
+    void clearRows() const
+    {
+        edge = false;
+        edgeCheck.stop();
         ids.clear();
         rowOfDense.clear();
         rowOfSparse.clear();
         windows.clear();
+    }
+
+    // Every row of the order: read now, or taken from the thread that read it.
+    void loadWhole() const
+    {
+        clearRows();
         Table* t = table();
         if (!t || !t->isOpen())
             return;
@@ -112,9 +154,57 @@ struct TableModel::Impl
         }
     }
 
+    // The rows at the edge make way for the whole order; a row count that came out otherwise
+    // (another user's commit between the reads) is shown anew at once after.
+    void completeEdge() const
+    {
+        if (!edge)
+            return;
+        const std::size_t shown = total;
+        loadWhole();
+        if (ids.size() != shown) {
+            Impl* self = const_cast<Impl*>(this);
+            QTimer::singleShot(0, q, [self] { self->reset(); });
+        }
+    }
+
+    std::size_t rowCount() const
+    {
+        ensureLoaded();
+        return edge ? total : ids.size();
+    }
+
+    bool known(std::size_t row) const
+    {
+        return edge ? row >= offset && row < offset + ids.size() : row < ids.size();
+    }
+
+    // The identity at `row` (of a loaded model); 0 while it is not known.
+    qint64 knownId(std::size_t row) const
+    {
+        if (!known(row))
+            return 0;
+        return edge ? ids[row - offset] : ids[row];
+    }
+
+    // The identity at `row`, the whole order read first when it is not known yet; 0 for no row.
+    qint64 idAt(std::size_t row) const
+    {
+        ensureLoaded();
+        if (edge && !known(row))
+            completeEdge();
+        return knownId(row);
+    }
+
     int rowOf(qint64 id) const
     {
         ensureLoaded();
+        if (edge) {
+            auto it = rowOfSparse.constFind(id);
+            if (it != rowOfSparse.constEnd())
+                return it.value();
+            completeEdge();
+        }
         if (!rowOfDense.empty())
             return id >= 0 && std::size_t(id) < rowOfDense.size() ? rowOfDense[std::size_t(id)]
                                                                   : -1;
@@ -127,7 +217,7 @@ struct TableModel::Impl
             return cached;
         auto* win = new Window;
         const int begin = w * kWindow;
-        const int end = std::min<int>(begin + kWindow, int(ids.size()));
+        const int end = std::min<int>(begin + kWindow, int(rowCount()));
         win->rows.resize(std::size_t(std::max(0, end - begin)));
         std::vector<int> present;
         std::vector<int> at; // column of each present field
@@ -136,10 +226,14 @@ struct TableModel::Impl
                 present.push_back(fields[std::size_t(c)]);
                 at.push_back(c);
             }
-        std::vector<qint64> wanted(ids.begin() + begin, ids.begin() + end);
+        // Rows not known yet (beside the edge) stay empty: data() reads the order first.
+        std::vector<qint64> wanted;
         QHash<qint64, int> slot;
-        for (int i = 0; i < int(wanted.size()); ++i)
-            slot.insert(wanted[std::size_t(i)], i);
+        for (int r = begin; r < end; ++r)
+            if (const qint64 id = knownId(std::size_t(r))) {
+                slot.insert(id, r - begin);
+                wanted.push_back(id);
+            }
         for (auto& row : win->rows) {
             row.reserve(qsizetype(fields.size()));
             for (std::size_t c = 0; c < fields.size(); ++c)
@@ -214,8 +308,8 @@ struct TableModel::Impl
     void applyRowInPlace(qint64 id, bool inserted, bool removed)
     {
         Table* t = table();
-        if (!loaded || !t)
-            return; // nothing shown yet: the reload reads it all anyway
+        if (!loaded || !t || edge)
+            return; // nothing shown yet, or the edge only: the reload reads it anyway
         const int old = rowOf(id);
         const QModelIndex root;
         const QScopedValueRollback guard(applying, true);
@@ -249,10 +343,7 @@ struct TableModel::Impl
     {
         q->beginResetModel();
         loaded = false;
-        ids.clear();
-        rowOfDense.clear();
-        rowOfSparse.clear();
-        windows.clear();
+        clearRows();
         q->endResetModel();
         lastRow = -2;
         followCurrent();
@@ -301,6 +392,16 @@ TableModel::TableModel(DataSource* source, QList<GridColumn> columns, QObject* p
     d->q = this;
     d->columns = std::move(columns);
     d->bind(source);
+    // The whole order, read meanwhile, takes the place of the rows at the edge.
+    connect(&d->edgeCheck, &QTimer::timeout, this, [this] {
+        Table* t = d->table();
+        try {
+            if (d->edge && t && t->isOpen() && !gridRows(*t).orderReady())
+                return;
+        } catch (const StoreError&) {
+        }
+        d->completeEdge();
+    });
 }
 
 TableModel::~TableModel()
@@ -314,8 +415,7 @@ void TableModel::setDataSource(DataSource* source)
     beginResetModel();
     d->bind(source);
     d->loaded = false;
-    d->ids.clear();
-    d->windows.clear();
+    d->clearRows();
     endResetModel();
     d->lastRow = -2;
     d->followCurrent();
@@ -343,8 +443,7 @@ int TableModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
-    d->ensureLoaded();
-    return int(d->ids.size());
+    return int(d->rowCount());
 }
 
 int TableModel::columnCount(const QModelIndex& parent) const
@@ -356,9 +455,12 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    d->ensureLoaded();
     const int row = index.row(), col = index.column();
-    if (row < 0 || row >= int(d->ids.size()) || col < 0 || col >= d->columns.size())
+    if (row < 0 || row >= int(d->rowCount()) || col < 0 || col >= d->columns.size())
+        return {};
+    if (d->edge && !d->known(std::size_t(row)))
+        d->completeEdge();
+    if (!d->known(std::size_t(row)))
         return {};
     const Window* w = d->window(row / kWindow);
     return w->rows[std::size_t(row % kWindow)][col];
@@ -385,11 +487,11 @@ int TableModel::currentRow() const
 
 void TableModel::moveTo(int row)
 {
-    d->ensureLoaded();
     Table* t = d->table();
-    if (!t || d->applying || row < 0 || row >= int(d->ids.size()))
+    if (!t || d->applying || row < 0 || row >= int(d->rowCount()))
         return;
-    t->gotoBookmark(Bookmark{d->ids[std::size_t(row)]});
+    if (const qint64 id = d->idAt(std::size_t(row)))
+        t->gotoBookmark(Bookmark{id});
 }
 
 } // namespace store

@@ -8,8 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <QCoreApplication>
+#include <QSignalSpy>
 #include <store/collation.h>
+#include <store/datasource.h>
 #include <store/gridrows.h>
+#include <store/tablemodel.h>
 #include <thread>
 
 using namespace store;
@@ -328,6 +332,58 @@ TEST(ModelOrders, readAheadOnAThreadGiveTheFileOrder)
     gridRows(*own).identities();
     own->close(); // with reads under way
     EXPECT_TRUE(gridRows(*own).identities().empty());
+}
+
+// A grid first shown at an end of a long order shows the rows there before it has the whole
+// order (read meanwhile on a thread), and shows them as the whole order does: at once, once the
+// order has come (without a reset), after the table's own save, and after a jump away from the
+// end before the order has come.
+TEST(ModelOrders, showTheEdgeFirstAsTheWholeOrderDoes)
+{
+    DataDir data;
+    Stored file(data);
+    file.fill(30000);
+    auto t = data.open(TableId::Plat);
+    for (const IndexOrder& x : {byName, kIndexes[2]})
+        for (const bool atLast : {true, false}) {
+            SCOPED_TRACE(::testing::PrintToString(x) + (atLast ? " last" : " first"));
+            t->close(); // nothing kept
+            t->open();
+            t->setIndex(x.index);
+            atLast ? t->last() : t->first();
+            std::vector<qint64> order = file.order(x.field);
+            DataSource source(t.get());
+            TableModel model(&source, {{"N", "N"}, {"Name_pol", "Получатель"}});
+            QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+            auto rowsAtTheEnd = [&] {
+                const int n = int(order.size());
+                ASSERT_EQ(model.rowCount(), n);
+                for (int k = 0; k < 40; ++k) {
+                    const int r = atLast ? n - 1 - k : k;
+                    ASSERT_EQ(model.data(model.index(r, 0)).toLongLong(), order[std::size_t(r)])
+                        << r;
+                }
+            };
+            rowsAtTheEnd();
+            EXPECT_EQ(model.currentRow(), atLast ? int(order.size()) - 1 : 0);
+            if (atLast) {
+                for (int i = 0; i < 500 && !gridRows(*t).orderReady(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                QCoreApplication::processEvents();
+                rowsAtTheEnd();
+                EXPECT_EQ(resets.count(), 0);
+                continue;
+            }
+            addOrder(*t, 3, QDate(2023, 12, 31), QStringLiteral("Гусев"));
+            order = file.order(x.field);
+            t->first();
+            rowsAtTheEnd();
+            const std::size_t mid = order.size() / 2;
+            t->gotoBookmark({order[mid]});
+            EXPECT_EQ(model.currentRow(), int(mid));
+            EXPECT_EQ(model.data(model.index(int(mid) + 7, 0)).toLongLong(), order[mid + 7]);
+        }
 }
 
 } // namespace
