@@ -155,9 +155,14 @@ void Connection::open(const QByteArray& conninfo)
     close();
     conninfo_ = conninfo;
     // The settings every statement relies on go with the connection request itself.
-    // (A name the connection string gives for the session stands.)
-    const char* keys[] = {"application_name", "dbname", "client_encoding", nullptr};
-    const char* values[] = {"kvital", conninfo.constData(), "UTF8", nullptr};
+    // (A name and a timeout the connection string gives stand.)
+    // A server out of reach (a network cut) is told within seconds rather than when the
+    // system gives up; a connection string or PGCONNECT_TIMEOUT may say otherwise.
+    const char* timeout = qEnvironmentVariableIsSet("PGCONNECT_TIMEOUT") ? nullptr : "5";
+    // Likewise a statement whose data the server stops acknowledging.
+    const char* keys[] = {"application_name", "connect_timeout", "tcp_user_timeout", "dbname",
+                          "client_encoding", nullptr};
+    const char* values[] = {"kvital", timeout, "10000", conninfo.constData(), "UTF8", nullptr};
     PGconn* c = PQconnectdbParams(keys, values, 1);
     if (!c)
         throw ServerError(QStringLiteral("Не хватает памяти для подключения к серверу."), {}, true);

@@ -19,6 +19,7 @@
 
 #include <QDate>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
@@ -101,6 +102,8 @@ private:
     pg::Connection conn_{QStringLiteral("базы данных")};
     std::vector<std::pair<PgEngine*, QByteArray>> engines_;
     std::set<QByteArray> channels_;
+    bool failed_ = false; // the last attempt to connect failed, at failedAt_
+    std::chrono::steady_clock::time_point failedAt_;
 };
 
 class PgEngine final : public Engine
@@ -681,10 +684,18 @@ void Listener::committed(const PgEngine* by, const QByteArray& channel, int send
 void Listener::drain()
 {
     if (!conn_.isOpen() || conn_.isBroken()) {
+        // A server out of reach may keep each attempt waiting for seconds: after a failed
+        // one, the next comes a few seconds later.
+        const auto now = std::chrono::steady_clock::now();
+        if (failed_ && now - failedAt_ < std::chrono::seconds(3))
+            return;
         try {
             connect();
+            failed_ = false;
         } catch (const StoreError&) {
             conn_.close();
+            failed_ = true;
+            failedAt_ = now;
             return; // heard again once the server answers
         }
         // What came meanwhile was not heard: every table takes it as changed.

@@ -15,7 +15,8 @@ namespace {
 
 constexpr int kWindow = 16;         // rows read together (about one screen)
 constexpr int kCachedWindows = 256; // windows kept (4096 rows)
-constexpr int kRetryMs = 1000;      // a failed read is tried again after this
+constexpr int kRetryMs = 1000;      // a failed read is tried again after this, doubled
+constexpr int kRetryMaxMs = 16000;  // while they keep failing up to this
 // A grid first shown at an end of a long order shows this many rows on either side of the
 // current one while the whole order is read on the table's thread, looked for this often.
 constexpr int kEdgeRows = 128;
@@ -54,13 +55,16 @@ struct TableModel::Impl
     // The reads fail: told once, and everything is read again after a moment.
     mutable bool failing = false;
     mutable bool retrying = false;
+    mutable int retryMs = kRetryMs;
 
     Table* table() const { return source ? source->table() : nullptr; }
 
     // A read that failed: the user is told (once while they keep failing, and not from inside
-    // the view's call), and the model is read anew a moment later.
+    // the view's call), and the model is read anew a moment later (later each time while they
+    // keep failing).
     void failed(const StoreError& e) const
     {
+        const bool again = failing;
         if (!failing) {
             failing = true;
             const QString message = e.message();
@@ -69,9 +73,10 @@ struct TableModel::Impl
         }
         if (!retrying) {
             retrying = true;
+            retryMs = again ? std::min(retryMs * 2, kRetryMaxMs) : kRetryMs;
             TableModel* model = q;
             Impl* self = const_cast<Impl*>(this);
-            QTimer::singleShot(kRetryMs, model, [self] {
+            QTimer::singleShot(retryMs, model, [self] {
                 self->retrying = false;
                 self->reset();
             });
