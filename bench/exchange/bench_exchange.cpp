@@ -1,8 +1,9 @@
 // bench_exchange [ROWS]: the bank exchange file over ROWS payment orders (default 10^6, the
 // store's generated data, cached under bench-data/ beside the program). Writing 10^4 orders of
-// one payer's account and reading that file back into the same table, each beside the time to
-// merely read the same rows from the store. Prints BENCH|<figure>|<measured>|<floor>|<ratio>|
-// <target> lines.
+// one payer's account; reading a file of 10^4 new orders of the same days into the table, as a
+// user's import does (the rows added are removed again after each run); and reading back the
+// file written, every document of it found stored. Each beside the time to merely read the same
+// rows from the store. Prints BENCH|<figure>|<measured>|<floor>|<ratio>|<target> lines.
 
 #include "gen.h"
 
@@ -44,7 +45,7 @@ int gFailures = 0;
 
 void report(const QString& figure, double measured, double floor, double limit, const char* target)
 {
-    const bool met = measured <= limit;
+    const bool met = limit <= 0 || measured <= limit;
     if (!met) {
         ++gFailures;
         std::fprintf(stderr, "not met: %s\n", figure.toUtf8().constData());
@@ -52,6 +53,23 @@ void report(const QString& figure, double measured, double floor, double limit, 
     std::printf("BENCH|%s|%.1f ms|store read %.1f ms|%.2fx|%s\n", figure.toUtf8().constData(),
                 measured, floor, floor > 0 ? measured / floor : 0.0, target);
     std::fflush(stdout);
+}
+
+// The new orders' numbers start here, above any the generator gives in a year.
+constexpr int kNewNumbers = 500000;
+
+// Removes the rows of `t` whose identity is above `last`, in one transaction.
+void removeAbove(store::Table& t, qint64 last)
+{
+    const QString index = t.indexName();
+    t.setIndex(QString());
+    t.last();
+    if (!t.isEmpty() && t.bookmark().id > last)
+        t.transact([&] {
+            while (!t.isEmpty() && t.bookmark().id > last)
+                t.remove();
+        });
+    t.setIndex(index);
 }
 
 } // namespace
@@ -67,6 +85,24 @@ int main(int argc, char** argv)
     store::Table t(store::TableId::Plat);
     t.setDirectory(dir);
     t.open();
+
+    // Rows an interrupted run added (numbered from kNewNumbers on) go first.
+    t.setIndex("pl_n_pp");
+    t.findNearest(QString::number(kNewNumbers));
+    if (!t.eof() && t.integer("N_pp") >= kNewNumbers) {
+        std::vector<qint64> left;
+        for (; !t.eof(); t.next())
+            left.push_back(t.bookmark().id);
+        t.transact([&] {
+            for (qint64 id : left) {
+                t.gotoBookmark({id});
+                t.remove();
+            }
+        });
+    }
+    t.setIndex(QString());
+    t.last();
+    const qint64 lastStored = t.bookmark().id;
 
     // A period from 01.01.2020 holding `wanted` orders of the first payer's account.
     t.setIndex("pl_data");
@@ -93,9 +129,9 @@ int main(int argc, char** argv)
 
     QTemporaryDir out;
     const QString file = out.filePath("1c_to_kl.txt");
-    std::vector<double> floorMs, writeMs, readMs;
+    std::vector<double> floorMs, writeMs, readMs, againMs;
     std::size_t written = 0;
-    exchange::ImportReport back;
+    exchange::ImportReport fresh, again;
     long long sink = 0;
     for (int run = 0; run < 5; ++run) {
         // The floor: the same rows walked in the store, every field the file carries read.
@@ -114,24 +150,43 @@ int main(int argc, char** argv)
         writeMs.push_back(msSince(t0));
         written = docs.size();
 
+        // The same orders under numbers no stored order of theirs has: all of them new.
+        std::vector<exchange::Document> renumbered = docs;
+        for (std::size_t i = 0; i < renumbered.size(); ++i)
+            renumbered[i][exchange::Field::N_pp] = QString::number(kNewNumbers + int(i));
+        exchange::Header h;
+        h.created = request.created;
+        h.from = from;
+        h.to = to;
+        h.accounts = {account};
+        const QByteArray newOrders = exchange::writeFile(h, renumbered);
+        t0 = Clock::now();
+        fresh = exchange::importFile(t, 1, newOrders);
+        readMs.push_back(msSince(t0));
+        removeAbove(t, lastStored);
+
         QFile f(file);
         f.open(QIODevice::ReadOnly);
         const QByteArray bytes = f.readAll();
         t0 = Clock::now();
-        back = exchange::importFile(t, 1, bytes);
-        readMs.push_back(msSince(t0));
+        again = exchange::importFile(t, 1, bytes);
+        againMs.push_back(msSince(t0));
     }
-    if (back.added != 0 || back.read != int(written)) {
-        std::fprintf(stderr, "read back %d of %zu, added %d: not what was written\n", back.read,
-                     written, back.added);
+    if (written == 0 || fresh.added != int(written) || !fresh.renumbered.empty() ||
+        again.added != 0 || again.read != int(written)) {
+        std::fprintf(stderr,
+                     "wrote %zu (none: the cached data of bench-data/ are of an older generator); "
+                     "new ones added %d, renumbered %zu; written ones read %d, added %d\n",
+                     written, fresh.added, fresh.renumbered.size(), again.read, again.added);
         return 1;
     }
     const QString label = QString::number(written);
     const QString table = rowsLabel(rows);
     report(QStringLiteral("exchange: write %1 payment orders (%2 in the table)").arg(label, table),
            median(writeMs), median(floorMs), 200, "<=200 ms");
-    report(
-        QStringLiteral("exchange: read them back, all found stored (%1 in the table)").arg(table),
-        median(readMs), median(floorMs), 300, "<=300 ms");
+    report(QStringLiteral("exchange: read %1 new ones into the table (%2)").arg(label, table),
+           median(readMs), median(floorMs), 300, "<=300 ms");
+    report(QStringLiteral("exchange: read the written back, all found stored (%1)").arg(table),
+           median(againMs), median(floorMs), 0, "-");
     return sink < 0 ? 2 : (gFailures ? 1 : 0);
 }

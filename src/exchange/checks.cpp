@@ -1,10 +1,10 @@
 #include "checks.h"
 
-#include <QRegularExpression>
 #include <rules/account_key.h>
 #include <rules/amount.h>
 #include <rules/requisites.h>
-#include <set>
+#include <algorithm>
+#include <array>
 #include <string_view>
 #include <tuple>
 
@@ -12,7 +12,9 @@ namespace exchange {
 
 namespace {
 
-bool allDigits(const QString& s, qsizetype length)
+using F = Field;
+
+bool allDigits(QStringView s, qsizetype length)
 {
     if (s.size() != length)
         return false;
@@ -22,11 +24,24 @@ bool allDigits(const QString& s, qsizetype length)
     return true;
 }
 
+// The text as UTF-8; short ASCII texts (the requisites) without a copy on the heap.
+std::string utf8(QStringView text)
+{
+    std::string out;
+    out.reserve(std::size_t(text.size()));
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return text.toUtf8().toStdString();
+        out.push_back(char(c.unicode()));
+    }
+    return out;
+}
+
 QString amountFault(const QString& typed)
 {
     if (typed.trimmed().isEmpty())
         return QStringLiteral("не заполнено");
-    const std::optional<double> v = rules::ParseAmount(typed.toStdString());
+    const std::optional<double> v = rules::ParseAmount(utf8(typed));
     if (!v)
         return QStringLiteral("«%1» не читается как сумма").arg(typed);
     if (*v <= 0)
@@ -37,6 +52,53 @@ QString amountFault(const QString& typed)
 QString shownChar(char32_t cp)
 {
     return QString::fromUcs4(&cp, 1);
+}
+
+// Lines of a text split at CR LF, LF or CR.
+qsizetype lineCount(QStringView text)
+{
+    qsizetype n = 1;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
+            ++n;
+    return n;
+}
+
+// The keys checked for a kind, in order: a key made of others (Плательщик) is checked through
+// them, and two keys of one field (one caption) once.
+const std::vector<const Key*>& checkedKeys(const KindDef& kind)
+{
+    static const auto lists = [] {
+        std::array<std::vector<const Key*>, 2> out;
+        for (unsigned bit : {1u, 2u}) {
+            std::vector<std::string_view> seen;
+            for (const Key& key : documentKeys()) {
+                if (!(key.kinds & bit) || key.value == Value::Party)
+                    continue;
+                if (std::find(seen.begin(), seen.end(), std::string_view(key.caption)) !=
+                    seen.end())
+                    continue;
+                seen.push_back(key.caption);
+                out[bit - 1].push_back(&key);
+            }
+        }
+        return out;
+    }();
+    return lists[kind.bit == 1 ? 0 : 1];
+}
+
+struct Side
+{
+    F inn, kpp;
+    std::string innField, kppField; // as the rules name them in their messages
+};
+
+const std::array<Side, 2>& sides()
+{
+    static const std::array<Side, 2> s = {
+        Side{F::INN_pl, F::KPP_pl, "ИНН плательщика", "КПП плательщика"},
+        Side{F::INN_pol, F::KPP_pol, "ИНН получателя", "КПП получателя"}};
+    return s;
 }
 
 class Checker
@@ -56,99 +118,89 @@ public:
         }
         const bool budget = hasBudget(doc_);
         const Key* budgetFirst = budgetKeys().data();
-        for (const Key& key : documentKeys()) {
-            if (!(key.kinds & kind->bit) || (&key >= budgetFirst && !budget))
-                continue;
-            // A key made of others (Плательщик) is checked through them; two keys of one field
-            // are checked once.
-            if (key.value == Value::Party || !seen_.insert(std::string_view(key.caption)).second)
-                continue;
-            check(key);
-        }
-        accounts();
+        for (const Key* key : checkedKeys(*kind))
+            if (key < budgetFirst || budget)
+                check(*key);
+        accounts(budget);
     }
 
 private:
     void add(const QString& field, const QString& what)
     {
         bool ok = false;
-        const int number = doc_.text("N_pp").toInt(&ok);
+        const int number = doc_[F::N_pp].toInt(&ok);
         out_.push_back({index_, ok ? number : 0,
-                        QDate::fromString(doc_.text("Data"), QStringLiteral("dd.MM.yyyy")), field,
+                        QDate::fromString(doc_[F::Data], QStringLiteral("dd.MM.yyyy")), field,
                         what});
     }
+    void add(const char* field, const QString& what) { add(QString::fromUtf8(field), what); }
 
     void check(const Key& key)
     {
-        const QString caption = QString::fromUtf8(key.caption);
-        const QString raw = doc_.text(key.field);
-        const QString value = fileValue(key, doc_);
+        const QString& raw = doc_[key.field];
+        const QStringView value = fileValueView(key, doc_, scratch_);
         if (key.value == Value::Amount && value.isEmpty()) {
-            add(caption, amountFault(raw));
+            add(key.caption, amountFault(raw));
             return;
         }
         if (key.value == Value::BankCity && value.isEmpty() && !raw.trimmed().isEmpty()) {
-            add(caption, QStringLiteral("в наименовании банка не указан город («…, г. Город»)"));
+            add(key.caption, QStringLiteral("в наименовании банка не указан город («…, г. Город»)"));
             return;
         }
         if (key.required && value.isEmpty()) {
-            add(caption, QStringLiteral("не заполнено"));
+            add(key.caption, QStringLiteral("не заполнено"));
             return;
         }
-        if (key.value == Value::Condition &&
-            raw.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))).size() > 3)
-            add(caption, QStringLiteral("больше трёх строк"));
+        if (key.value == Value::Condition && lineCount(raw) > 3)
+            add(key.caption, QStringLiteral("больше трёх строк"));
         if (const auto bad = unrepresentable(value, encoding_))
-            add(caption, QStringLiteral("знак «%1» не представим в кодировке %2")
-                             .arg(shownChar(*bad), encoding_ == Encoding::Dos
-                                                       ? QStringLiteral("DOS (866)")
-                                                       : QStringLiteral("Windows-1251")));
+            add(key.caption, QStringLiteral("знак «%1» не представим в кодировке %2")
+                                 .arg(shownChar(*bad), encoding_ == Encoding::Dos
+                                                           ? QStringLiteral("DOS (866)")
+                                                           : QStringLiteral("Windows-1251")));
     }
 
-    void accounts()
+    void accounts(bool budget)
     {
         for (const auto& [field, caption] :
-             {std::pair{"BIK_pl", "БИК банка плательщика"}, {"BIK_pol", "БИК банка получателя"}}) {
-            const QString v = doc_.text(field).trimmed();
+             {std::pair{F::BIK_pl, "БИК банка плательщика"}, {F::BIK_pol, "БИК банка получателя"}}) {
+            const QStringView v = QStringView(doc_[field]).trimmed();
             if (!v.isEmpty() && !allDigits(v, 9))
-                add(QString::fromUtf8(caption), QStringLiteral("должен состоять из 9 цифр"));
+                add(caption, QStringLiteral("должен состоять из 9 цифр"));
         }
-        for (const auto& [field, caption] : {std::pair{"Sch_pl", "Счет плательщика"},
-                                             {"SchBank_pl", "Корсчет банка плательщика"},
-                                             {"Sch_pol", "Счет получателя"},
-                                             {"SchBank_pol", "Корсчет банка получателя"}}) {
-            const QString v = doc_.text(field).trimmed();
+        for (const auto& [field, caption] : {std::pair{F::Sch_pl, "Счет плательщика"},
+                                             {F::SchBank_pl, "Корсчет банка плательщика"},
+                                             {F::Sch_pol, "Счет получателя"},
+                                             {F::SchBank_pol, "Корсчет банка получателя"}}) {
+            const QStringView v = QStringView(doc_[field]).trimmed();
             if (!v.isEmpty() && !allDigits(v, 20))
-                add(QString::fromUtf8(caption), QStringLiteral("должен состоять из 20 цифр"));
+                add(caption, QStringLiteral("должен состоять из 20 цифр"));
         }
         // The ИНН and КПП of both sides and the budget block, by the form's own rules.
-        auto each = [&](const QString& field, const std::vector<std::string>& faults) {
+        auto each = [&](const std::string& field, const std::vector<std::string>& faults) {
             for (const std::string& f : faults)
-                add(field, QString::fromStdString(f));
+                add(QString::fromStdString(field), QString::fromStdString(f));
         };
-        for (const auto& [inn, kpp, side] : {std::tuple{"INN_pl", "KPP_pl", "плательщика"},
-                                             {"INN_pol", "KPP_pol", "получателя"}}) {
-            const QString innField = QStringLiteral("ИНН ") + QString::fromUtf8(side);
-            const QString kppField = QStringLiteral("КПП ") + QString::fromUtf8(side);
-            each(innField,
-                 rules::InnFaults(doc_.text(inn).trimmed().toStdString(), innField.toStdString()));
-            each(kppField,
-                 rules::KppFaults(doc_.text(kpp).trimmed().toStdString(), kppField.toStdString()));
+        for (const Side& side : sides()) {
+            each(side.innField,
+                 rules::InnFaults(utf8(QStringView(doc_[side.inn]).trimmed()), side.innField));
+            each(side.kppField,
+                 rules::KppFaults(utf8(QStringView(doc_[side.kpp]).trimmed()), side.kppField));
         }
-        if (hasBudget(doc_)) {
+        if (budget) {
             std::vector<std::string> v;
-            for (const char* f :
-                 {"Status", "KBK", "OKTMO", "Osn", "Period", "NumDoc", "DateDoc", "TypePl"})
-                v.push_back(doc_.text(f).trimmed().toStdString());
-            each(QStringLiteral("Поля 101–110"),
+            for (F f : {F::Status, F::KBK, F::OKTMO, F::Osn, F::Period, F::NumDoc, F::DateDoc,
+                        F::TypePl})
+                v.push_back(utf8(QStringView(doc_[f]).trimmed()));
+            each("Поля 101–110",
                  rules::BudgetFaults({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]}));
         }
 
-        const QString account = doc_.text("Sch_pol").trimmed();
-        const QString bik = doc_.text("BIK_pol").trimmed();
+        const QStringView account = QStringView(doc_[F::Sch_pol]).trimmed();
+        const QStringView bik = QStringView(doc_[F::BIK_pol]).trimmed();
         if (allDigits(account, 20) && allDigits(bik, 9)) {
-            const std::string a = account.toStdString();
-            if (rules::CheckAccountKey(bik.toStdString(), a) != a)
+            const std::string a = utf8(account);
+            if (rules::CheckAccountKey(utf8(bik), a) != a)
                 add(QStringLiteral("Счет получателя"),
                     QStringLiteral("неверный контрольный ключ для БИК банка получателя"));
         }
@@ -158,7 +210,7 @@ private:
     std::size_t index_;
     Encoding encoding_;
     std::vector<Fault>& out_;
-    std::set<std::string_view> seen_;
+    QString scratch_;
 };
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "format.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,6 +12,16 @@ namespace exchange {
 
 namespace {
 
+using F = Field;
+
+constexpr const char* kFieldNames[kFieldCount] = {
+    "N_pp",    "Data",         "S",       "Sch_pl",   "INN_pl",  "KPP_pl",      "Name_pl",
+    "NameBank_pl", "BIK_pl",   "SchBank_pl", "Sch_pol", "INN_pol", "KPP_pol",   "Name_pol",
+    "NameBank_pol", "BIK_pol", "SchBank_pol", "Vid",    "Vid_op",  "Kod",       "Naz_pl",
+    "Sp_pl",   "Ocher",        "Uslovie", "Srok",     "Data_doc", "Naz",        "Status",
+    "KBK",     "OKTMO",        "Osn",     "Period",   "NumDoc",  "DateDoc",     "TypePl",
+    "S_p"};
+
 constexpr unsigned PO = 1; // payment orders
 constexpr unsigned PD = 2; // payment demands
 constexpr unsigned Both = PO | PD;
@@ -22,50 +31,50 @@ constexpr bool O = false; // optional
 // Written in this order. Keys of one field read into it in this order too, the first value
 // found winning; a Party key fills the name only when no name key came.
 const Key kKeys[] = {
-    {"Номер", "N_pp", "Номер", Value::Number, R, Both},
-    {"Дата", "Data", "Дата", Value::Date, R, Both},
-    {"Сумма", "S", "Сумма", Value::Amount, R, Both},
-    {"ПлательщикСчет", "Sch_pl", "Счет плательщика", Value::Text, R, Both},
-    {"Плательщик", "INN_pl", "Плательщик", Value::Party, R, Both, 0, "Name_pl"},
-    {"ПлательщикИНН", "INN_pl", "ИНН плательщика", Value::Text, R, Both},
-    {"ПлательщикКПП", "KPP_pl", "КПП плательщика", Value::Text, O, Both},
-    {"Плательщик1", "Name_pl", "Наименование плательщика", Value::Text, R, Both},
-    {"ПлательщикРасчСчет", "Sch_pl", "Счет плательщика", Value::Text, R, Both},
-    {"ПлательщикБанк1", "NameBank_pl", "Банк плательщика", Value::BankName, R, Both},
-    {"ПлательщикБанк2", "NameBank_pl", "Город банка плательщика", Value::BankCity, R, Both},
-    {"ПлательщикБИК", "BIK_pl", "БИК банка плательщика", Value::Text, R, Both},
-    {"ПлательщикКорсчет", "SchBank_pl", "Корсчет банка плательщика", Value::Text, R, Both},
-    {"ПолучательСчет", "Sch_pol", "Счет получателя", Value::Text, R, Both},
-    {"Получатель", "INN_pol", "Получатель", Value::Party, R, Both, 0, "Name_pol"},
-    {"ПолучательИНН", "INN_pol", "ИНН получателя", Value::Text, R, Both},
-    {"ПолучательКПП", "KPP_pol", "КПП получателя", Value::Text, O, Both},
-    {"Получатель1", "Name_pol", "Наименование получателя", Value::Text, R, Both},
-    {"ПолучательРасчСчет", "Sch_pol", "Счет получателя", Value::Text, R, Both},
-    {"ПолучательБанк1", "NameBank_pol", "Банк получателя", Value::BankName, R, Both},
-    {"ПолучательБанк2", "NameBank_pol", "Город банка получателя", Value::BankCity, R, Both},
-    {"ПолучательБИК", "BIK_pol", "БИК банка получателя", Value::Text, R, Both},
-    {"ПолучательКорсчет", "SchBank_pol", "Корсчет банка получателя", Value::Text, R, Both},
-    {"ВидПлатежа", "Vid", "Вид платежа", Value::Way, O, Both},
-    {"ВидОплаты", "Vid_op", "Вид операции", Value::Text, R, Both},
-    {"Код", "Kod", "Код", Value::Text, O, Both},
-    {"КодНазПлатежа", "Naz_pl", "Назначение платежа (поле 20)", Value::Text, O, Both},
-    {"СрокПлатежа", "Sp_pl", "Срок платежа", Value::Date, O, Both},
-    {"Очередность", "Ocher", "Очередность платежа", Value::Text, O, Both},
-    {"УсловиеОплаты1", "Uslovie", "Условие оплаты", Value::Condition, O, PD, 1},
-    {"УсловиеОплаты2", "Uslovie", "Условие оплаты", Value::Condition, O, PD, 2},
-    {"УсловиеОплаты3", "Uslovie", "Условие оплаты", Value::Condition, O, PD, 3},
-    {"СрокАкцепта", "Srok", "Срок для акцепта", Value::Text, O, PD},
-    {"ДатаОтсылкиДок", "Data_doc", "Дата отсылки документов", Value::Date, O, PD},
-    {"НазначениеПлатежа", "Naz", "Назначение платежа", Value::Purpose, O, Both},
+    {"Номер", F::N_pp, "Номер", Value::Number, R, Both},
+    {"Дата", F::Data, "Дата", Value::Date, R, Both},
+    {"Сумма", F::S, "Сумма", Value::Amount, R, Both},
+    {"ПлательщикСчет", F::Sch_pl, "Счет плательщика", Value::Text, R, Both},
+    {"Плательщик", F::INN_pl, "Плательщик", Value::Party, R, Both, 0, F::Name_pl},
+    {"ПлательщикИНН", F::INN_pl, "ИНН плательщика", Value::Text, R, Both},
+    {"ПлательщикКПП", F::KPP_pl, "КПП плательщика", Value::Text, O, Both},
+    {"Плательщик1", F::Name_pl, "Наименование плательщика", Value::Text, R, Both},
+    {"ПлательщикРасчСчет", F::Sch_pl, "Счет плательщика", Value::Text, R, Both},
+    {"ПлательщикБанк1", F::NameBank_pl, "Банк плательщика", Value::BankName, R, Both},
+    {"ПлательщикБанк2", F::NameBank_pl, "Город банка плательщика", Value::BankCity, R, Both},
+    {"ПлательщикБИК", F::BIK_pl, "БИК банка плательщика", Value::Text, R, Both},
+    {"ПлательщикКорсчет", F::SchBank_pl, "Корсчет банка плательщика", Value::Text, R, Both},
+    {"ПолучательСчет", F::Sch_pol, "Счет получателя", Value::Text, R, Both},
+    {"Получатель", F::INN_pol, "Получатель", Value::Party, R, Both, 0, F::Name_pol},
+    {"ПолучательИНН", F::INN_pol, "ИНН получателя", Value::Text, R, Both},
+    {"ПолучательКПП", F::KPP_pol, "КПП получателя", Value::Text, O, Both},
+    {"Получатель1", F::Name_pol, "Наименование получателя", Value::Text, R, Both},
+    {"ПолучательРасчСчет", F::Sch_pol, "Счет получателя", Value::Text, R, Both},
+    {"ПолучательБанк1", F::NameBank_pol, "Банк получателя", Value::BankName, R, Both},
+    {"ПолучательБанк2", F::NameBank_pol, "Город банка получателя", Value::BankCity, R, Both},
+    {"ПолучательБИК", F::BIK_pol, "БИК банка получателя", Value::Text, R, Both},
+    {"ПолучательКорсчет", F::SchBank_pol, "Корсчет банка получателя", Value::Text, R, Both},
+    {"ВидПлатежа", F::Vid, "Вид платежа", Value::Way, O, Both},
+    {"ВидОплаты", F::Vid_op, "Вид операции", Value::Text, R, Both},
+    {"Код", F::Kod, "Код", Value::Text, O, Both},
+    {"КодНазПлатежа", F::Naz_pl, "Назначение платежа (поле 20)", Value::Text, O, Both},
+    {"СрокПлатежа", F::Sp_pl, "Срок платежа", Value::Date, O, Both},
+    {"Очередность", F::Ocher, "Очередность платежа", Value::Text, O, Both},
+    {"УсловиеОплаты1", F::Uslovie, "Условие оплаты", Value::Condition, O, PD, 1},
+    {"УсловиеОплаты2", F::Uslovie, "Условие оплаты", Value::Condition, O, PD, 2},
+    {"УсловиеОплаты3", F::Uslovie, "Условие оплаты", Value::Condition, O, PD, 3},
+    {"СрокАкцепта", F::Srok, "Срок для акцепта", Value::Text, O, PD},
+    {"ДатаОтсылкиДок", F::Data_doc, "Дата отсылки документов", Value::Date, O, PD},
+    {"НазначениеПлатежа", F::Naz, "Назначение платежа", Value::Purpose, O, Both},
     // The budget block, fields 101 and 104-110.
-    {"СтатусСоставителя", "Status", "Статус составителя (поле 101)", Value::Budget, R, PO},
-    {"ПоказательКБК", "KBK", "КБК (поле 104)", Value::Budget, R, PO},
-    {"ОКАТО", "OKTMO", "ОКТМО (поле 105)", Value::Budget, R, PO},
-    {"ПоказательОснования", "Osn", "Основание платежа (поле 106)", Value::Budget, R, PO},
-    {"ПоказательПериода", "Period", "Налоговый период (поле 107)", Value::Budget, R, PO},
-    {"ПоказательНомера", "NumDoc", "Номер документа (поле 108)", Value::Budget, R, PO},
-    {"ПоказательДаты", "DateDoc", "Дата документа (поле 109)", Value::Budget, R, PO},
-    {"ПоказательТипа", "TypePl", "Тип платежа (поле 110)", Value::Budget, R, PO},
+    {"СтатусСоставителя", F::Status, "Статус составителя (поле 101)", Value::Budget, R, PO},
+    {"ПоказательКБК", F::KBK, "КБК (поле 104)", Value::Budget, R, PO},
+    {"ОКАТО", F::OKTMO, "ОКТМО (поле 105)", Value::Budget, R, PO},
+    {"ПоказательОснования", F::Osn, "Основание платежа (поле 106)", Value::Budget, R, PO},
+    {"ПоказательПериода", F::Period, "Налоговый период (поле 107)", Value::Budget, R, PO},
+    {"ПоказательНомера", F::NumDoc, "Номер документа (поле 108)", Value::Budget, R, PO},
+    {"ПоказательДаты", F::DateDoc, "Дата документа (поле 109)", Value::Budget, R, PO},
+    {"ПоказательТипа", F::TypePl, "Тип платежа (поле 110)", Value::Budget, R, PO},
 };
 
 constexpr std::size_t kBudgetFrom = std::size(kKeys) - 8;
@@ -83,34 +92,85 @@ const std::pair<const char*, const char*> kWays[] = {
     {"срочно", "Срочно"},
 };
 
-QString withoutBreaks(const QString& text)
+QString withoutBreaks(QStringView text)
 {
-    QString out = text;
+    QString out = text.toString();
     out.replace(QLatin1String("\r\n"), QLatin1String(" "));
     out.replace(u'\n', u' ');
     out.replace(u'\r', u' ');
     return out;
 }
 
-template <class Map> std::optional<QByteArray> encodeWith(QStringView text, Map map)
+// The code of every character below kTableEnd in one code page; -1 where it has none. Above it
+// the code page's own lookup answers.
+constexpr char32_t kTableEnd = 0x2200;
+
+class CodeTable
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i].unicode();
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
+public:
+    explicit CodeTable(std::optional<unsigned char> (*map)(char32_t)) : map_(map)
+    {
+        for (char32_t cp = 0; cp < kTableEnd; ++cp) {
+            const auto code = map(cp);
+            codes_[cp] = code ? short(*code) : short(-1);
         }
-        const std::optional<unsigned char> code = map(cp);
-        if (!code)
-            return std::nullopt;
-        out.append(char(*code));
     }
-    return out;
+    int code(char32_t cp) const
+    {
+        if (cp < kTableEnd)
+            return codes_[cp];
+        const auto code = map_(cp);
+        return code ? int(*code) : -1;
+    }
+
+private:
+    std::optional<unsigned char> (*map_)(char32_t);
+    std::array<short, kTableEnd> codes_;
+};
+
+const CodeTable& codeTable(Encoding encoding)
+{
+    static const CodeTable windows(rules::toCp1251), dos(rules::toCp866);
+    return encoding == Encoding::Dos ? dos : windows;
+}
+
+// The character at `i` (a surrogate pair read as one), `i` moved past it.
+char32_t codePointAt(QStringView text, qsizetype& i)
+{
+    const QChar c = text[i++];
+    if (c.isHighSurrogate() && i < text.size() && text[i].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[i++]);
+    return c.unicode();
 }
 
 } // namespace
+
+const char* fieldName(Field field)
+{
+    return field < Field::Count ? kFieldNames[std::size_t(field)] : "";
+}
+
+std::optional<Field> fieldNamed(QAnyStringView name)
+{
+    for (std::size_t i = 0; i < kFieldCount; ++i)
+        if (QAnyStringView::compare(name, QLatin1String(kFieldNames[i]), Qt::CaseInsensitive) == 0)
+            return Field(i);
+    return std::nullopt;
+}
+
+QString& Fields::operator[](QAnyStringView name)
+{
+    const std::optional<Field> f = fieldNamed(name);
+    if (!f)
+        throw std::out_of_range("exchange::Fields: a field the file does not carry");
+    return values_[std::size_t(*f)];
+}
+
+QString Fields::value(QAnyStringView name) const
+{
+    const std::optional<Field> f = fieldNamed(name);
+    return f ? values_[std::size_t(*f)] : QString();
+}
 
 QString encodingName(Encoding encoding)
 {
@@ -126,23 +186,48 @@ std::optional<Encoding> encodingNamed(const QString& name)
     return std::nullopt;
 }
 
+bool encodeInto(QByteArray& out, QStringView text, Encoding encoding)
+{
+    const CodeTable& table = codeTable(encoding);
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* to = out.data() + start;
+    for (qsizetype i = 0; i < text.size();) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80) {
+            *to++ = char(u);
+            ++i;
+            continue;
+        }
+        const int code = table.code(codePointAt(text, i));
+        if (code < 0) {
+            out.resize(start);
+            return false;
+        }
+        *to++ = char(code);
+    }
+    out.resize(to - out.constData());
+    return true;
+}
+
 std::optional<QByteArray> encode(QStringView text, Encoding encoding)
 {
-    if (encoding == Encoding::Dos)
-        return encodeWith(text, rules::toCp866);
-    return encodeWith(text, rules::toCp1251);
+    QByteArray out;
+    if (!encodeInto(out, text, encoding))
+        return std::nullopt;
+    return out;
 }
 
 std::optional<char32_t> unrepresentable(QStringView text, Encoding encoding)
 {
-    const auto map = encoding == Encoding::Dos ? rules::toCp866 : rules::toCp1251;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i].unicode();
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
+    const CodeTable& table = codeTable(encoding);
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i].unicode() < 0x80) {
             ++i;
+            continue;
         }
-        if (!map(cp))
+        const char32_t cp = codePointAt(text, i);
+        if (table.code(cp) < 0)
             return cp;
     }
     return std::nullopt;
@@ -150,15 +235,21 @@ std::optional<char32_t> unrepresentable(QStringView text, Encoding encoding)
 
 QString decode(const QByteArray& bytes, Encoding encoding)
 {
-    const auto map = encoding == Encoding::Dos ? rules::fromCp866 : rules::fromCp1251;
-    QString out;
-    out.reserve(bytes.size());
+    static const auto tables = [] {
+        std::array<std::array<char16_t, 128>, 2> t{};
+        for (int code = 0x80; code < 0x100; ++code) {
+            // Both code pages stay in the BMP.
+            t[0][code - 0x80] = char16_t(rules::fromCp1251((unsigned char)code));
+            t[1][code - 0x80] = char16_t(rules::fromCp866((unsigned char)code));
+        }
+        return t;
+    }();
+    const auto& high = tables[encoding == Encoding::Dos ? 1 : 0];
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
     for (char c : bytes) {
         const auto code = static_cast<unsigned char>(c);
-        if (code < 0x80)
-            out.append(QChar(code));
-        else
-            out.append(QChar(char16_t(map(code)))); // both code pages stay in the BMP
+        *to++ = code < 0x80 ? char16_t(code) : high[code - 0x80];
     }
     return out;
 }
@@ -192,45 +283,63 @@ std::span<const Key> budgetKeys()
     return std::span<const Key>(kKeys).subspan(kBudgetFrom);
 }
 
-bool hasField(const store::TableDef& def, const char* field)
+bool hasField(const store::TableDef& def, Field field)
 {
-    return store::findField(def, QLatin1String(field)) != nullptr;
+    return store::findField(def, QLatin1String(fieldName(field))) != nullptr;
 }
 
-std::vector<QString> documentFields(int kind, const store::TableDef& def)
+std::vector<Field> carriedFields(int kind, const store::TableDef& def)
 {
     const KindDef* k = kindDef(kind);
-    std::vector<QString> out;
+    std::vector<Field> out;
     if (!k)
         return out;
-    auto add = [&](const char* field) {
-        const QString f = QLatin1String(field);
-        if (hasField(def, field) && std::find(out.begin(), out.end(), f) == out.end())
+    auto add = [&](Field f) {
+        if (hasField(def, f) && std::find(out.begin(), out.end(), f) == out.end())
             out.push_back(f);
     };
     for (const Key& key : kKeys) {
         if (!(key.kinds & k->bit))
             continue;
         add(key.field);
-        if (key.other)
+        if (key.other != Field::Count)
             add(key.other);
     }
+    return out;
+}
+
+std::vector<QString> documentFields(int kind, const store::TableDef& def)
+{
+    std::vector<QString> out;
+    for (Field f : carriedFields(kind, def))
+        out.push_back(QLatin1String(fieldName(f)));
     return out;
 }
 
 bool hasBudget(const Document& doc)
 {
     const KindDef* k = kindDef(doc.kind);
-    return k && k->budget && !doc.text("Status").trimmed().isEmpty();
+    return k && k->budget && !doc[Field::Status].trimmed().isEmpty();
 }
+
+namespace {
+
+// The bank's name split as splitBankName() says, as views of `name`.
+std::pair<QStringView, QStringView> splitBankView(QStringView name)
+{
+    const QStringView trimmed = name.trimmed();
+    const qsizetype at = trimmed.lastIndexOf(QLatin1String(", "));
+    if (at > 0 && trimmed.mid(at + 2).startsWith(u"г."))
+        return {trimmed.left(at).trimmed(), trimmed.mid(at + 2).trimmed()};
+    return {trimmed, QStringView()};
+}
+
+} // namespace
 
 std::pair<QString, QString> splitBankName(const QString& name)
 {
-    const QString trimmed = name.trimmed();
-    const qsizetype at = trimmed.lastIndexOf(QLatin1String(", "));
-    if (at > 0 && trimmed.mid(at + 2).startsWith(QStringLiteral("г.")))
-        return {trimmed.left(at).trimmed(), trimmed.mid(at + 2).trimmed()};
-    return {trimmed, QString()};
+    const auto [bank, city] = splitBankView(name);
+    return {bank.toString(), city.toString()};
 }
 
 QString fileDate(const QDate& date)
@@ -238,9 +347,38 @@ QString fileDate(const QDate& date)
     return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
 }
 
-std::optional<qint64> kopecks(const QString& text)
+QDate dateOf(QStringView text)
 {
-    const std::optional<double> v = rules::ParseAmount(text.toStdString());
+    if (text.size() != 10 || text[2] != u'.' || text[5] != u'.')
+        return {};
+    int parts[3] = {0, 0, 0};
+    const qsizetype from[3] = {0, 3, 6}, length[3] = {2, 2, 4};
+    for (int p = 0; p < 3; ++p)
+        for (qsizetype i = from[p]; i < from[p] + length[p]; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return {};
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    return QDate(parts[2], parts[1], parts[0]);
+}
+
+std::optional<qint64> kopecks(QStringView text)
+{
+    // An amount is a few ASCII characters: read without a copy on the heap then.
+    char ascii[64];
+    std::string_view utf8;
+    QByteArray wide;
+    if (text.size() < qsizetype(sizeof ascii) &&
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            ascii[i] = char(text[i].unicode());
+        utf8 = std::string_view(ascii, std::size_t(text.size()));
+    } else {
+        wide = text.toUtf8();
+        utf8 = std::string_view(wide.constData(), std::size_t(wide.size()));
+    }
+    const std::optional<double> v = rules::ParseAmount(utf8);
     if (!v || !std::isfinite(*v) || std::fabs(*v) > 1e15)
         return std::nullopt;
     const double cents = *v * 100;
@@ -251,53 +389,106 @@ std::optional<qint64> kopecks(const QString& text)
     return qint64(whole);
 }
 
-std::optional<QString> fileAmount(const QString& typed)
+std::optional<QString> fileAmount(QStringView typed)
 {
     const std::optional<qint64> k = kopecks(typed);
     if (!k || *k <= 0)
         return std::nullopt;
-    return QStringLiteral("%1.%2").arg(*k / 100).arg(*k % 100, 2, 10, QChar(u'0'));
+    QString out = QString::number(*k / 100);
+    const int cents = int(*k % 100);
+    out += u'.';
+    out += QChar(u'0' + cents / 10);
+    out += QChar(u'0' + cents % 10);
+    return out;
 }
 
-QString fileValue(const Key& key, const Document& doc)
+QStringView fileValueView(const Key& key, const Document& doc, QString& scratch)
 {
-    const QString v = doc.text(key.field);
+    const QString& v = doc[key.field];
     switch (key.value) {
     case Value::Text:
     case Value::Number:
     case Value::Date:
-        return v.trimmed();
+        return QStringView(v).trimmed();
     case Value::Amount:
-        return fileAmount(v).value_or(QString());
+        scratch = fileAmount(v).value_or(QString());
+        return scratch;
     case Value::Party: {
-        const QString inn = v.trimmed(), name = doc.text(key.other).trimmed();
+        const QStringView inn = QStringView(v).trimmed(),
+                          name = QStringView(doc[key.other]).trimmed();
         if (inn.isEmpty())
             return name;
-        return QStringLiteral("ИНН ") + inn + (name.isEmpty() ? QString() : u' ' + name);
+        scratch.clear();
+        scratch.reserve(4 + inn.size() + 1 + name.size());
+        scratch += u"ИНН ";
+        scratch += inn;
+        if (!name.isEmpty()) {
+            scratch += u' ';
+            scratch += name;
+        }
+        return scratch;
     }
     case Value::BankName:
-        return splitBankName(v).first;
+        return splitBankView(v).first;
     case Value::BankCity:
-        return splitBankName(v).second;
+        return splitBankView(v).second;
     case Value::Way: {
-        const QString t = v.trimmed();
-        for (const auto& [ours, theirs] : kWays)
-            if (t.compare(QString::fromUtf8(ours), Qt::CaseInsensitive) == 0)
-                return QString::fromUtf8(theirs);
+        static const auto ways = [] {
+            std::vector<std::pair<QString, QString>> w;
+            for (const auto& [ours, theirs] : kWays)
+                w.emplace_back(QString::fromUtf8(ours), QString::fromUtf8(theirs));
+            return w;
+        }();
+        const QStringView t = QStringView(v).trimmed();
+        for (const auto& [ours, theirs] : ways)
+            if (t.compare(ours, Qt::CaseInsensitive) == 0)
+                return theirs;
         return t;
     }
-    case Value::Purpose:
-        return withoutBreaks(v).trimmed();
+    case Value::Purpose: {
+        const QStringView t = QStringView(v);
+        if (!t.contains(u'\n') && !t.contains(u'\r'))
+            return t.trimmed();
+        scratch = withoutBreaks(t).trimmed();
+        return scratch;
+    }
     case Value::Condition: {
-        const QStringList lines = v.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-        return key.line <= lines.size() ? lines[key.line - 1].trimmed() : QString();
+        // The lines of the condition, split at CR LF, LF or CR.
+        QStringView rest(v);
+        for (int line = 1;; ++line) {
+            qsizetype end = 0;
+            while (end < rest.size() && rest[end] != u'\n' && rest[end] != u'\r')
+                ++end;
+            if (line == key.line)
+                return rest.left(end).trimmed();
+            if (end == rest.size())
+                return QStringView();
+            end += rest[end] == u'\r' && end + 1 < rest.size() && rest[end + 1] == u'\n' ? 2 : 1;
+            rest = rest.mid(end);
+        }
     }
     case Value::Budget: {
-        const QString t = v.trimmed();
-        return t.isEmpty() ? QStringLiteral("0") : t;
+        const QStringView t = QStringView(v).trimmed();
+        if (!t.isEmpty())
+            return t;
+        scratch = QStringLiteral("0");
+        return scratch;
     }
     }
     return v;
+}
+
+QString fileValue(const Key& key, const Document& doc)
+{
+    QString scratch;
+    const QStringView v = fileValueView(key, doc, scratch);
+    // A view of the whole field or of the scratch keeps their text shared.
+    if (v.data() == scratch.constData() && v.size() == scratch.size())
+        return scratch;
+    const QString& field = doc[key.field];
+    if (v.data() == field.constData() && v.size() == field.size())
+        return field;
+    return v.toString();
 }
 
 } // namespace exchange

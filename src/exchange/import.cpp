@@ -107,18 +107,16 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
             if (e.key == u"Номер" && !number)
                 number = e.value.toInt();
             else if (e.key == u"Дата" && !date.isValid())
-                date = QDate::fromString(e.value, QStringLiteral("dd.MM.yyyy"));
+                date = QDate::fromString(e.value.toString(), QStringLiteral("dd.MM.yyyy"));
         }
         report.skipped.push_back(
             {s.line, number, date, QStringLiteral("документ другого вида («%1»)").arg(s.kind)});
     }
 
-    auto dayOf = [](const Document& d) {
-        return QDate::fromString(d.text("Data"), QStringLiteral("dd.MM.yyyy"));
-    };
+    auto dayOf = [](const Document& d) { return dateOf(d[Field::Data]); };
     QHash<Same, int> stored; // the same document stored: 0; earlier in the file: its line
     const QString dateField = QStringLiteral("Data"), numberField = QStringLiteral("N_pp"),
-                  amountField = QStringLiteral("S"), accountField = QLatin1String(kPayerAccount);
+                  amountField = QStringLiteral("S"), accountField = QLatin1String(fieldName(kPayerAccount));
     QDate first, last; // the file's dates
     for (const Document& d : docs) {
         const QDate day = dayOf(d);
@@ -186,9 +184,9 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
     for (Document& d : docs) {
         const QDate day = dayOf(d);
         bool numbered = false;
-        const int number = d.text("N_pp").toInt(&numbered);
-        const Same same{number, day.toJulianDay(), kopecks(d.text("S")).value_or(-1),
-                        d.text("Sch_pl").trimmed()};
+        const int number = d[Field::N_pp].toInt(&numbered);
+        const Same same{number, day.toJulianDay(), kopecks(d[Field::S]).value_or(-1),
+                        d[kPayerAccount].trimmed()};
         if (numbered) {
             if (const auto it = stored.constFind(same); it != stored.constEnd()) {
                 report.skipped.push_back(
@@ -202,28 +200,29 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
         }
         if (!numbered || isTaken(day.year(), number)) {
             const int fresh = highest + 1;
-            d.fields.insert(numberField, QString::number(fresh));
+            d[Field::N_pp] = QString::number(fresh);
             report.renumbered.push_back(
                 {d.line, number, day, QStringLiteral("добавлен под номером %1").arg(fresh)});
         }
-        const int final = d.text("N_pp").toInt();
+        const int final = d[Field::N_pp].toInt();
         taken.insert({day.year(), final});
         highest = std::max(highest, final);
         toAdd.push_back(std::move(d));
     }
 
-    const std::vector<QString> fields = documentFields(kind, def);
-    const bool words = hasField(def, "S_p");
+    std::vector<std::pair<Field, QString>> fields;
+    for (Field f : carriedFields(kind, def))
+        fields.emplace_back(f, QLatin1String(fieldName(f)));
+    if (hasField(def, Field::S_p))
+        fields.emplace_back(Field::S_p, QLatin1String(fieldName(Field::S_p)));
     {
         const Handlers off(table);
         if (!toAdd.empty())
             table.transact([&] {
                 for (const Document& d : toAdd) {
                     table.insert();
-                    for (const QString& f : fields)
-                        table.setText(f, d.fields.value(f));
-                    if (words)
-                        table.setText(QStringLiteral("S_p"), d.text("S_p"));
+                    for (const auto& [f, name] : fields)
+                        table.setText(name, d[f]);
                     table.post();
                     report.lastAdded = table.bookmark().id;
                 }

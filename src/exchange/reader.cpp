@@ -2,7 +2,6 @@
 
 #include "errors.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <rules/amount.h>
@@ -49,15 +48,44 @@ Encoding encodingOf(const QByteArray& bytes)
     return Encoding::Windows;
 }
 
-bool isDate(const QString& text, QDate* out = nullptr)
+bool isDate(QStringView text)
 {
-    static const QRegularExpression form(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d\\d\\d$"));
-    if (!form.match(text).hasMatch())
+    return dateOf(text).isValid();
+}
+
+// An amount as the file writes it: 1 to 15 digits, then a point and one or two digits.
+bool isFileAmount(QStringView v)
+{
+    auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    qsizetype i = 0;
+    while (i < v.size() && digit(v[i]))
+        ++i;
+    if (i < 1 || i > 15)
         return false;
-    const QDate d = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
-    if (out)
-        *out = d;
-    return d.isValid();
+    if (i == v.size())
+        return true;
+    if (v[i] != u'.')
+        return false;
+    const qsizetype decimals = v.size() - i - 1;
+    return (decimals == 1 || decimals == 2) && std::all_of(v.begin() + i + 1, v.end(), digit);
+}
+
+// "ИНН 7707083893 ООО Ромашка": the ИНН and the name; nothing when the text does not start
+// with ИНН.
+std::optional<std::pair<QStringView, QStringView>> splitParty(QStringView v)
+{
+    if (!v.startsWith(u"ИНН"))
+        return std::nullopt;
+    qsizetype i = 3;
+    while (i < v.size() && v[i].isSpace())
+        ++i;
+    const qsizetype digits = i;
+    while (i < v.size() && v[i].isDigit())
+        ++i;
+    const QStringView inn = v.mid(digits, i - digits);
+    while (i < v.size() && v[i].isSpace())
+        ++i;
+    return std::pair{inn, v.mid(i).trimmed()};
 }
 
 } // namespace
@@ -66,7 +94,8 @@ ReadFile readFile(const QByteArray& bytes)
 {
     ReadFile file;
     file.encoding = encodingOf(bytes);
-    QString text = decode(bytes, file.encoding);
+    QString& text = file.text;
+    text = decode(bytes, file.encoding);
     // A byte order mark some editors put first, as either code page shows it.
     for (const QString& bom : {QStringLiteral("п»ї"), QStringLiteral("я╗┐")})
         if (text.startsWith(bom))
@@ -98,8 +127,8 @@ ReadFile readFile(const QByteArray& bytes)
         if (line.isEmpty())
             continue;
         const qsizetype eq = line.indexOf(u'=');
-        const QString key = (eq < 0 ? line : line.left(eq)).trimmed().toString();
-        const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed().toString();
+        const QStringView key = (eq < 0 ? line : line.left(eq)).trimmed();
+        const QStringView value = eq < 0 ? QStringView() : line.mid(eq + 1).trimmed();
 
         if (in == In::Start) {
             if (line != kMarker)
@@ -137,8 +166,9 @@ ReadFile readFile(const QByteArray& bytes)
             continue;
         }
         if (key == kDocument) {
-            file.sections.push_back({value, number, {}});
+            file.sections.push_back({value.toString(), number, {}});
             open = &file.sections.back();
+            open->entries.reserve(48);
             openedAt = number;
             in = In::Document;
         } else if (key == u"ВерсияФормата") {
@@ -146,9 +176,9 @@ ReadFile readFile(const QByteArray& bytes)
                 refuse(
                     number,
                     QStringLiteral("версия формата «%1» не поддерживается (1.01–1.03)").arg(value));
-            file.version = value;
+            file.version = value.toString();
         } else if (key == u"РасчСчет") {
-            file.accounts << value;
+            file.accounts << value.toString();
         } else if (key == u"ДатаСоздания" || key == u"ДатаНачала" || key == u"ДатаКонца") {
             if (!value.isEmpty() && !isDate(value))
                 refuse(number,
@@ -165,95 +195,134 @@ ReadFile readFile(const QByteArray& bytes)
     return file;
 }
 
+namespace {
+
+// The keys of documentKeys() as texts, and each key's field in a table, made once per table.
+struct Prepared
+{
+    const store::TableDef* def = nullptr;
+    std::vector<QString> keys;
+    std::vector<const store::FieldDef*> fields; // nullptr: not in the table
+    std::array<const store::FieldDef*, kFieldCount> byField{};
+    std::array<QString, 6> purposeLines; // НазначениеПлатежа1 to 6
+};
+
+const Prepared& prepared(const store::TableDef& def)
+{
+    static thread_local Prepared p;
+    if (p.def != &def) {
+        p = Prepared{};
+        p.def = &def;
+        for (const Key& key : documentKeys()) {
+            p.keys.push_back(QString::fromUtf8(key.key));
+            p.fields.push_back(store::findField(def, QLatin1String(fieldName(key.field))));
+        }
+        for (std::size_t f = 0; f < kFieldCount; ++f)
+            p.byField[f] = store::findField(def, QLatin1String(fieldName(Field(f))));
+        for (int i = 1; i <= 6; ++i)
+            p.purposeLines[std::size_t(i - 1)] = QStringLiteral("НазначениеПлатежа%1").arg(i);
+    }
+    return p;
+}
+
+// The position of `key` among `keys`, or -1. Files write the keys in one order mostly: the
+// search starts after the last one found.
+int keyIndex(const std::vector<QString>& keys, QStringView key, std::size_t& hint)
+{
+    const std::size_t n = keys.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = (hint + k) % n;
+        if (keys[i].size() == key.size() && key == keys[i]) {
+            hint = i + 1;
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 Document toDocument(const Section& section, const KindDef& kind, const store::TableDef& def)
 {
     Document doc;
     doc.kind = kind.kind;
     doc.line = section.line;
-
-    // The keys as texts and the fields of the table, looked up once per table.
-    struct Prepared
-    {
-        const store::TableDef* def = nullptr;
-        std::vector<QString> keys;                  // of documentKeys(), in order
-        std::vector<const store::FieldDef*> fields; // of documentKeys(); nullptr: not in the table
-    };
-    static thread_local Prepared prepared;
-    if (prepared.def != &def) {
-        prepared = Prepared{&def, {}, {}};
-        for (const Key& key : documentKeys()) {
-            prepared.keys.push_back(QString::fromUtf8(key.key));
-            prepared.fields.push_back(store::findField(def, QLatin1String(key.field)));
-        }
-    }
-    auto fieldOf = [&](const Key& key) {
-        return prepared.fields[std::size_t(&key - documentKeys().data())];
-    };
+    const Prepared& p = prepared(def);
+    const std::span<const Key> keys = documentKeys();
 
     // The first value of each key, with its line.
-    QHash<QString, const Section::Entry*> first;
-    first.reserve(qsizetype(section.entries.size()));
-    for (const Section::Entry& e : section.entries)
-        if (!first.contains(e.key))
-            first.insert(e.key, &e);
-    auto put = [&](const store::FieldDef* f, const QString& value, int line) {
+    std::vector<const Section::Entry*> first(keys.size(), nullptr);
+    std::size_t hint = 0;
+    for (const Section::Entry& e : section.entries) {
+        const int i = keyIndex(p.keys, e.key, hint);
+        if (i >= 0 && !first[std::size_t(i)])
+            first[std::size_t(i)] = &e;
+    }
+    auto entryOf = [&](const Key& key) { return first[std::size_t(&key - keys.data())]; };
+    auto put = [&](const store::FieldDef* f, Field field, QStringView value, int line) {
         if (!f)
             return;
         if (f->type == store::FieldType::Text && f->size > 0 && value.size() > f->size)
             refuse(line, QStringLiteral("значение длиннее %1 знаков").arg(f->size));
-        QString& slot = doc.fields[QLatin1String(f->name)];
+        QString& slot = doc[field];
         if (slot.isEmpty())
-            slot = value;
+            slot = value.toString();
     };
 
-    QString bankName[2], bankCity[2];
+    QStringView bankName[2];
     QStringList condition;
-    for (const Key& key : documentKeys()) {
-        const store::FieldDef* field = fieldOf(key);
+    for (const Key& key : keys) {
+        const store::FieldDef* field = p.fields[std::size_t(&key - keys.data())];
         if (!(key.kinds & kind.bit) || !field)
             continue;
-        const Section::Entry* e =
-            first.value(prepared.keys[std::size_t(&key - documentKeys().data())], nullptr);
-        const QString v = e ? e->value : QString();
+        const Section::Entry* e = entryOf(key);
+        const QStringView v = e ? e->value : QStringView();
         const int line = e ? e->line : section.line;
-        const bool payer = QLatin1String(key.field).endsWith(QLatin1String("_pl"));
+        const bool payer = QLatin1String(fieldName(key.field)).endsWith(QLatin1String("_pl"));
         switch (key.value) {
-        case Value::Number:
+        case Value::Number: {
             if (!v.isEmpty() && (v.size() > 9 || std::any_of(v.begin(), v.end(), [](QChar c) {
                                      return c < u'0' || c > u'9';
                                  })))
                 refuse(line, QStringLiteral("номер «%1» не является числом").arg(v));
-            put(field, v.isEmpty() ? v : QString::number(v.toInt()), line);
+            // Written without leading zeros.
+            qsizetype zeros = 0;
+            while (zeros + 1 < v.size() && v[zeros] == u'0')
+                ++zeros;
+            put(field, key.field, v.mid(zeros), line);
             break;
+        }
         case Value::Date: {
             if (v.isEmpty()) {
                 if (key.required)
                     refuse(line, QStringLiteral("у документа нет даты"));
-                put(field, v, line);
+                put(field, key.field, v, line);
                 break;
             }
             if (!isDate(v))
                 refuse(line, QStringLiteral("неверная дата «%1» (ожидается дд.мм.гггг)").arg(v));
-            put(field, v, line);
+            put(field, key.field, v, line);
             break;
         }
         case Value::Amount: {
-            static const QRegularExpression form(QStringLiteral("^\\d{1,15}(\\.\\d{1,2})?$"));
             if (v.isEmpty())
                 refuse(line, QStringLiteral("у документа нет суммы"));
-            const std::optional<double> a = rules::ParseAmount(v.toStdString());
+            std::optional<double> a;
+            if (isFileAmount(v)) {
+                const QByteArray ascii = v.toLatin1();
+                a = rules::ParseAmount(std::string_view(ascii.constData(), ascii.size()));
+            }
             bool inWords = a && *a > 0;
             if (inWords) {
                 try {
-                    doc.fields.insert(QStringLiteral("S_p"),
-                                      QString::fromStdString(rules::SumInWords(*a)));
+                    doc[Field::S_p] = QString::fromStdString(rules::SumInWords(*a));
                 } catch (const std::exception&) {
                     inWords = false;
                 }
             }
-            if (!form.match(v).hasMatch() || !inWords)
+            if (!inWords)
                 refuse(line, QStringLiteral("неверная сумма «%1»").arg(v));
-            put(field, v, line);
+            put(field, key.field, v, line);
             break;
         }
         case Value::Party:
@@ -262,69 +331,77 @@ Document toDocument(const Section& section, const KindDef& kind, const store::Ta
             bankName[payer ? 0 : 1] = v;
             break;
         case Value::BankCity:
-            bankCity[payer ? 0 : 1] = v;
-            if (!bankName[payer ? 0 : 1].isEmpty() || !v.isEmpty()) {
-                const QString& n = bankName[payer ? 0 : 1];
-                put(field, n.isEmpty() || v.isEmpty() ? n + v : n + QStringLiteral(", ") + v, line);
+            if (const QStringView n = bankName[payer ? 0 : 1]; !n.isEmpty() || !v.isEmpty()) {
+                if (n.isEmpty() || v.isEmpty())
+                    put(field, key.field, n.isEmpty() ? v : n, line);
+                else
+                {
+                    QString joined = n.toString();
+                    joined += u", ";
+                    joined += v;
+                    put(field, key.field, joined, line);
+                }
             }
             break;
         case Value::Way: {
-            QString ours = v;
-            for (const char* w : {"электронно", "почтой", "телеграфом", "срочно"})
-                if (v.compare(QString::fromUtf8(w), Qt::CaseInsensitive) == 0)
-                    ours = QString::fromUtf8(w);
-            put(field, ours, line);
+            static const QString ways[] = {QStringLiteral("электронно"), QStringLiteral("почтой"),
+                                           QStringLiteral("телеграфом"), QStringLiteral("срочно")};
+            QStringView ours = v;
+            for (const QString& w : ways)
+                if (v.compare(w, Qt::CaseInsensitive) == 0)
+                    ours = w;
+            put(field, key.field, ours, line);
             break;
         }
         case Value::Purpose: {
-            QString p = v;
-            if (!e) {
-                QStringList lines;
-                for (int i = 1; i <= 6; ++i)
-                    if (const Section::Entry* part =
-                            first.value(QStringLiteral("НазначениеПлатежа%1").arg(i), nullptr))
-                        lines << part->value;
-                p = lines.join(u' ').trimmed();
+            if (e) {
+                put(field, key.field, v, line);
+                break;
             }
-            put(field, p, line);
+            QStringList lines;
+            for (const QString& name : p.purposeLines)
+                for (const Section::Entry& part : section.entries)
+                    if (part.key == name) {
+                        lines << part.value.toString();
+                        break;
+                    }
+            put(field, key.field, lines.join(u' ').trimmed(), line);
             break;
         }
         case Value::Condition:
             while (condition.size() < key.line - 1)
                 condition << QString();
-            condition << v;
+            condition << v.toString();
             if (key.line == 3) {
                 while (!condition.isEmpty() && condition.last().isEmpty())
                     condition.removeLast();
-                put(field, condition.join(u'\n'), line);
+                put(field, key.field, condition.join(u'\n'), line);
             }
             break;
         case Value::Budget: {
             // A lone 0 is the bank's "empty" where the form has no 0 of its own.
-            const QLatin1String f(key.field);
-            const bool noZero = f == QLatin1String("Status") || f == QLatin1String("KBK") ||
-                                f == QLatin1String("TypePl");
-            put(field, noZero && v == u"0" ? QString() : v, line);
+            const bool noZero =
+                key.field == Field::Status || key.field == Field::KBK || key.field == Field::TypePl;
+            put(field, key.field, noZero && v == u"0" ? QStringView() : v, line);
             break;
         }
         case Value::Text:
-            put(field, v, line);
+            put(field, key.field, v, line);
             break;
         }
     }
     // "ИНН 7707083893 ООО Ромашка" where the name or the ИНН has no key of its own.
-    static const QRegularExpression party(QStringLiteral("^ИНН\\s*(\\d*)\\s*(.*)$"));
-    for (const Key& key : documentKeys()) {
+    for (const Key& key : keys) {
         if (key.value != Value::Party || !(key.kinds & kind.bit))
             continue;
-        const Section::Entry* e =
-            first.value(prepared.keys[std::size_t(&key - documentKeys().data())], nullptr);
+        const Section::Entry* e = entryOf(key);
         if (!e)
             continue;
-        const QRegularExpressionMatch m = party.match(e->value);
-        put(fieldOf(key), m.hasMatch() ? m.captured(1) : QString(), e->line);
-        put(store::findField(def, QLatin1String(key.other)),
-            m.hasMatch() ? m.captured(2).trimmed() : e->value, e->line);
+        const auto party = splitParty(e->value);
+        put(p.fields[std::size_t(&key - keys.data())], key.field,
+            party ? party->first : QStringView(), e->line);
+        put(p.byField[std::size_t(key.other)], key.other, party ? party->second : e->value,
+            e->line);
     }
     return doc;
 }

@@ -7,14 +7,15 @@
 namespace exchange {
 
 /// One `СекцияДокумент` of a file read: its kind as written, where it starts, its keys and
-/// values in file order, each with its line.
+/// values in file order, each with its line. The keys and values are views of the text of the
+/// ReadFile that holds the section (or of a copy of it).
 struct Section
 {
     QString kind;
     int line = 0;
     struct Entry
     {
-        QString key, value;
+        QStringView key, value;
         int line;
     };
     std::vector<Entry> entries;
@@ -27,6 +28,7 @@ struct ReadFile
     QString version; ///< "" when the file does not say
     QStringList accounts;
     std::vector<Section> sections;
+    QString text; ///< the file's text, which the sections' entries view
 };
 
 /// Reads a whole file in the encoding its Кодировка names (Windows-1251 when it names none),

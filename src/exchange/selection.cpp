@@ -9,13 +9,27 @@ namespace exchange {
 
 namespace {
 
-Document read(const store::Table& table, int kind, const std::vector<QString>& fields)
+// The fields a document of the kind carries, each with its table name.
+struct Carried
+{
+    Field field;
+    QString name;
+};
+
+std::vector<Carried> carried(int kind, const store::TableDef& def)
+{
+    std::vector<Carried> out;
+    for (Field f : carriedFields(kind, def))
+        out.push_back({f, QLatin1String(fieldName(f))});
+    return out;
+}
+
+Document read(const store::Table& table, int kind, const std::vector<Carried>& fields)
 {
     Document d;
     d.kind = kind;
-    d.fields.reserve(qsizetype(fields.size()));
-    for (const QString& f : fields)
-        d.fields.insert(f, table.text(f));
+    for (const Carried& f : fields)
+        d[f.field] = table.text(f.name);
     return d;
 }
 
@@ -23,7 +37,7 @@ Document read(const store::Table& table, int kind, const std::vector<QString>& f
 
 Document currentDocument(const store::Table& table, int kind)
 {
-    return read(table, kind, documentFields(kind, table.def()));
+    return read(table, kind, carried(kind, table.def()));
 }
 
 std::vector<Document> selectDocuments(store::Table& table, int kind, const QDate& from,
@@ -42,10 +56,10 @@ std::vector<Document> selectDocuments(store::Table& table, int kind, const QDate
         Document doc;
     };
     std::vector<Found> found;
-    const std::vector<QString> fields = documentFields(kind, table.def());
+    const std::vector<Carried> fields = carried(kind, table.def());
     const QString wanted = account.trimmed();
     const QString dateField = QStringLiteral("Data"), numberField = QStringLiteral("N_pp");
-    const QString accountField = QLatin1String(kPayerAccount);
+    const QString accountField = QLatin1String(fieldName(kPayerAccount));
     {
         // Put back as it was; nothing bound to the table hears of the walk.
         const QSignalBlocker quiet(&table);

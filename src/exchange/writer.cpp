@@ -19,18 +19,33 @@ public:
 
     void line(QStringView text)
     {
-        std::optional<QByteArray> bytes = encode(text, encoding_);
-        if (!bytes)
-            throw ExchangeError(
-                QStringLiteral("Строка «%1» содержит знак, которого нет в кодировке %2.")
-                    .arg(text.toString(), encodingName(encoding_)));
-        out_ += *bytes;
+        if (!encodeInto(out_, text, encoding_))
+            refuse(text.toString());
         out_ += "\r\n";
     }
     void pair(const QString& key, const QString& value) { line(QString(key + u'=' + value)); }
+    /// `key` is "Key=" in the file's encoding already; `name` the key as text, for the message.
+    void pair(const QByteArray& key, const QString& name, QStringView value)
+    {
+        out_ += key;
+        if (!encodeInto(out_, value, encoding_)) {
+            QString line = name;
+            line += u'=';
+            line += value;
+            refuse(line);
+        }
+        out_ += "\r\n";
+    }
     QByteArray& bytes() { return out_; }
 
 private:
+    [[noreturn]] void refuse(const QString& line) const
+    {
+        throw ExchangeError(
+            QStringLiteral("Строка «%1» содержит знак, которого нет в кодировке %2.")
+                .arg(line, encodingName(encoding_)));
+    }
+
     Encoding encoding_;
     QByteArray out_;
 };
@@ -66,11 +81,15 @@ QByteArray writeFile(const Header& header, const std::vector<Document>& document
         if (const KindDef* k = kindDef(kind))
             w.pair(QStringLiteral("Документ"), QString::fromUtf8(k->section));
 
-    // The keys as texts, made once for all documents.
+    // The keys as texts and as the bytes of "Key=", made once for all documents.
     std::vector<QString> keyNames;
-    for (const Key& key : documentKeys())
+    std::vector<QByteArray> keyBytes;
+    for (const Key& key : documentKeys()) {
         keyNames.push_back(QString::fromUtf8(key.key));
+        keyBytes.push_back(*encode(QString(keyNames.back() + u'='), header.encoding));
+    }
     const Key* budgetFirst = budgetKeys().data();
+    QString scratch;
 
     for (const Document& d : documents) {
         const KindDef* k = kindDef(d.kind);
@@ -80,14 +99,14 @@ QByteArray writeFile(const Header& header, const std::vector<Document>& document
         const bool budget = hasBudget(d);
         std::size_t i = 0;
         for (const Key& key : documentKeys()) {
-            const QString& name = keyNames[i++];
+            const std::size_t at = i++;
             if (!(key.kinds & k->bit))
                 continue;
             if (&key >= budgetFirst && !budget)
                 continue;
-            const QString value = fileValue(key, d);
+            const QStringView value = fileValueView(key, d, scratch);
             if (key.required || !value.isEmpty())
-                w.pair(name, value);
+                w.pair(keyBytes[at], keyNames[at], value);
         }
         w.line(u"КонецДокумента");
     }

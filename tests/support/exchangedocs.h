@@ -78,9 +78,11 @@ inline void storeDocuments(const QString& dir, const std::vector<exchange::Docum
         t.setDirectory(dir);
         t.open();
         t.insert();
-        for (auto it = d.fields.begin(); it != d.fields.end(); ++it)
-            if (t.hasField(it.key()))
-                t.setText(it.key(), it.value());
+        for (std::size_t f = 0; f < exchange::kFieldCount; ++f) {
+            const QString name = QLatin1String(exchange::fieldName(exchange::Field(f)));
+            if (t.hasField(name) && !d[exchange::Field(f)].isEmpty())
+                t.setText(name, d[exchange::Field(f)]);
+        }
         t.post();
     }
 }
