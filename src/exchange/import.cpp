@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <map>
 #include <store/dockinds.h>
 #include <store/table.h>
@@ -159,28 +160,15 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
         }
     }
 
-    // A number is taken when a document of the same year has it, stored or added now; a new one
-    // is the highest number in the table plus one.
-    table.setIndex(QLatin1String(dk->numberIndex));
-    int highest = 0;
-    if (!table.isEmpty()) {
-        table.last();
-        highest = table.integer(numberField);
-    }
-    QSet<std::pair<int, int>> taken; // year and number, of this import
-    auto isTaken = [&](int year, int number) {
-        if (taken.contains({year, number}))
-            return true;
-        if (table.isEmpty())
-            return false;
-        table.findNearest(QString::number(number));
-        for (; !table.eof() && table.integer(numberField) == number; table.next())
-            if (!table.isNull(dateField) && table.date(dateField).year() == year)
-                return true;
-        return false;
+    // The documents not stored yet, in file order.
+    struct New
+    {
+        Document* doc;
+        QDate day;
+        int number;
+        bool numbered;
     };
-
-    std::vector<Document> toAdd;
+    std::vector<New> fresh;
     for (Document& d : docs) {
         const QDate day = dayOf(d);
         bool numbered = false;
@@ -198,14 +186,50 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
             }
             stored.insert(same, d.line);
         }
-        if (!numbered || isTaken(day.year(), number)) {
-            const int fresh = highest + 1;
-            d[Field::N_pp] = QString::number(fresh);
+        fresh.push_back({&d, day, number, numbered});
+    }
+
+    // A number is taken when a document of the same year has it, stored or added now; a new one
+    // is the highest number in the table plus one. The stored years of the new documents'
+    // numbers are read in one pass over the number index, in number order: a number above the
+    // highest stored is nobody's, and the rows of one number lead to the next one wanted.
+    table.setIndex(QLatin1String(dk->numberIndex));
+    int highest = 0;
+    if (!table.isEmpty()) {
+        table.last();
+        highest = table.integer(numberField);
+    }
+    QSet<std::pair<int, int>> taken; // year and number, stored or of this import
+    {
+        std::vector<int> wanted;
+        for (const New& n : fresh)
+            if (n.numbered && n.number <= highest)
+                wanted.push_back(n.number);
+        std::sort(wanted.begin(), wanted.end());
+        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+        bool placed = false; // the current row is the first one of a number not yet passed
+        for (int number : wanted) {
+            if (!placed || table.eof() || table.integer(numberField) != number)
+                table.findNearest(QString::number(number));
+            placed = true;
+            for (; !table.eof() && table.integer(numberField) == number; table.next())
+                if (!table.isNull(dateField))
+                    taken.insert({table.date(dateField).year(), number});
+        }
+    }
+
+    std::vector<Document> toAdd;
+    toAdd.reserve(fresh.size());
+    for (const New& n : fresh) {
+        Document& d = *n.doc;
+        if (!n.numbered || taken.contains({n.day.year(), n.number})) {
+            const int next = highest + 1;
+            d[Field::N_pp] = QString::number(next);
             report.renumbered.push_back(
-                {d.line, number, day, QStringLiteral("добавлен под номером %1").arg(fresh)});
+                {d.line, n.number, n.day, QStringLiteral("добавлен под номером %1").arg(next)});
         }
         const int final = d[Field::N_pp].toInt();
-        taken.insert({day.year(), final});
+        taken.insert({n.day.year(), final});
         highest = std::max(highest, final);
         toAdd.push_back(std::move(d));
     }

@@ -460,6 +460,26 @@ TEST(Import, SkipsWhatIsStoredAndRenumbersWhereTaken)
     EXPECT_TRUE(report.text().contains("Добавлено: 2"));
 }
 
+TEST(Import, ANumberIsTakenOnlyInTheYearThatHoldsIt)
+{
+    DataDir data;
+    data.add({validDocument(1, 4, "05.12.2025", "1.00"), validDocument(1, 4, "05.12.2026", "1.00"),
+              validDocument(1, 5, "06.12.2026", "1.00"), validDocument(1, 5, "06.12.2024", "1.00"),
+              validDocument(1, 7, "07.12.2026", "1.00")});
+    auto table = data.open(1);
+    // Other amounts: none of them is stored. Only 5 of 2024 has a number that its year holds.
+    const auto report = exchange::importFile(
+        *table, 1,
+        fileOf({validDocument(1, 8, "01.12.2026", "2.00"), validDocument(1, 5, "01.12.2024", "2.00"),
+                validDocument(1, 4, "01.12.2024", "2.00"), validDocument(1, 6, "01.12.2026", "2.00"),
+                validDocument(1, 7, "01.12.2025", "2.00")}));
+    EXPECT_EQ(report.added, 5);
+    ASSERT_EQ(report.renumbered.size(), 1u);
+    EXPECT_EQ(report.renumbered[0].number, 5);
+    EXPECT_EQ(report.renumbered[0].date, QDate(2024, 12, 1));
+    EXPECT_TRUE(report.renumbered[0].what.contains("9")); // the highest, 8 of this file, plus one
+}
+
 TEST(Import, TakesOnlyThePagesKind)
 {
     DataDir data;
