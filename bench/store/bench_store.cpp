@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         }
         const std::string figure =
             "walk " + rowsLabel(walk).toStdString() + " rows with Next, every field read";
-        report.line(figure, median(m), median(fl), f.name(), {500, 0, -1, "<=500 ms"});
+        report.line(figure, median(m), median(fl), f.name(), {500, 2, -1, "<=500 ms, <=2x"});
     }
 
     // --- Set index ---------------------------------------------------------------------------

@@ -92,6 +92,9 @@ public:
     /// appended to `out` in walking order. Without `from`: from the first or the last row.
     virtual void step(int index, const StoredRow* from, Direction dir, int n,
                       std::vector<StoredRow>& out) = 0;
+    /// Rows read before that the dataset no longer needs: the engine may read later rows into
+    /// their storage. `rows` is left empty.
+    virtual void recycle(std::vector<StoredRow>&& rows) { rows.clear(); }
     /// The first row of `index` whose key is not less than `key` (a qlonglong, QDate or
     /// QString, by the key's type); false when there is none.
     virtual bool nearest(int index, const QVariant& key, StoredRow& out) = 0;

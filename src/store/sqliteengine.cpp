@@ -34,21 +34,41 @@ const Dialect& sqliteDialect()
 
 constexpr int kRowsPerStatement = 64;
 
-// A key column as SQLite holds it, for binding it back unchanged.
-QVariant rawValue(sqlite3_stmt* s, int column)
+// A key column as SQLite holds it, for binding it back unchanged; into `into`, whose text
+// storage is reused when no one else shares it.
+void rawValue(sqlite3_stmt* s, int column, QVariant& into)
 {
     switch (sqlite3_column_type(s, column)) {
     case SQLITE_NULL:
-        return {};
+        into = QVariant();
+        return;
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(s, column)));
+        into.setValue(qlonglong(sqlite3_column_int64(s, column)));
+        return;
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(s, column));
+        into.setValue(sqlite3_column_double(s, column));
+        return;
     default: {
         auto p = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-        return QVariant(QByteArray(p, sqlite3_column_bytes(s, column)));
+        const int n = sqlite3_column_bytes(s, column);
+        if (into.metaType() == QMetaType::fromType<QByteArray>()) {
+            QByteArray& bytes = *static_cast<QByteArray*>(into.data());
+            if (bytes.isDetached() && bytes.capacity() >= n) {
+                bytes.resize(n);
+                std::memcpy(bytes.data(), p, std::size_t(n));
+                return;
+            }
+        }
+        into.setValue(QByteArray(p, n));
     }
     }
+}
+
+QVariant rawValue(sqlite3_stmt* s, int column)
+{
+    QVariant v;
+    rawValue(s, column, v);
+    return v;
 }
 
 void bindRaw(sqlite3_stmt* s, int index, const QVariant& v)
@@ -123,6 +143,7 @@ public:
 
     void step(int index, const StoredRow* from, Direction dir, int n,
               std::vector<StoredRow>& out) override;
+    void recycle(std::vector<StoredRow>&& rows) override;
     bool nearest(int index, const QVariant& key, StoredRow& out) override;
     bool fetch(int index, qint64 id, StoredRow& out) override;
     bool key(int index, qint64 id, QVariant& key) override;
@@ -186,6 +207,7 @@ private:
     std::vector<SeekStmts> stmts_, batchStmts_;
     std::vector<sqlite3_stmt*> keyStmts_;
     qint64 count_ = -1, countVersion_ = -1;
+    std::vector<StoredRow> spare_; // rows handed back, read into again
 };
 
 void SqliteEngine::connect(const QString& path, bool readOnly)
@@ -307,10 +329,25 @@ bool SqliteEngine::readRow(sqlite3_stmt* s, int index, StoredRow& row)
     row.id = sqlite3_column_int64(s, 0);
     row.values.resize(def_.fields.size());
     for (std::size_t i = 0; i < def_.fields.size(); ++i)
-        row.values[i] = readColumn(s, int(i) + 1, def_.fields[i].type);
+        readColumn(s, int(i) + 1, def_.fields[i].type, row.values[i]);
     const int keyField = sql_.indexes[std::size_t(index)].keyField;
-    row.key = keyField < 0 ? QVariant(qlonglong(row.id)) : rawValue(s, keyField + 1);
+    if (keyField < 0)
+        row.key.setValue(qlonglong(row.id));
+    else
+        rawValue(s, keyField + 1, row.key);
     return true;
+}
+
+void SqliteEngine::recycle(std::vector<StoredRow>&& rows)
+{
+    // As many as a few batches of a walk take.
+    constexpr std::size_t kSpareRows = 256;
+    for (auto& r : rows) {
+        if (spare_.size() >= kSpareRows)
+            break;
+        spare_.push_back(std::move(r));
+    }
+    rows.clear();
 }
 
 void SqliteEngine::step(int index, const StoredRow* from, Direction dir, int n,
@@ -330,11 +367,23 @@ void SqliteEngine::step(int index, const StoredRow* from, Direction dir, int n,
                     }
                     if (batch)
                         sqlite3_bind_int(s, 3, int(wanted));
-                    StoredRow r;
+                    // Read into the rows handed back where there are any: their texts' storage
+                    // is used again.
+                    out.reserve(out.size() + wanted);
+                    auto spare = [this] {
+                        StoredRow r;
+                        if (!spare_.empty()) {
+                            r = std::move(spare_.back());
+                            spare_.pop_back();
+                        }
+                        return r;
+                    };
+                    StoredRow r = spare();
                     for (std::size_t got = 0; got < wanted && readRow(s, index, r); ++got) {
                         out.push_back(std::move(r));
-                        r = StoredRow();
+                        r = spare();
                     }
+                    spare_.push_back(std::move(r));
                 });
 }
 

@@ -47,6 +47,10 @@ struct Table::Impl
     bool othersMissed = false; // the last reread for them failed
 
     std::vector<QLatin1String> fieldNames; // of def->fields, measured once
+    // The positions of the names as declared, by a hash of their characters (open addressing,
+    // -1 for a free slot): a walk that reads every field asks for each name once a row.
+    std::vector<int> byName;
+    mutable std::vector<QString> asked; // by field: the name it was last found by
     std::vector<IndexInfo> indexes;
     int active = 0;
 
@@ -116,6 +120,30 @@ struct Table::Impl
     {
         for (const auto& f : def->fields)
             fieldNames.emplace_back(f.name);
+        std::size_t width = 16;
+        while (width < 2 * fieldNames.size())
+            width *= 2;
+        byName.assign(width, -1);
+        asked.resize(fieldNames.size());
+        for (std::size_t i = 0; i < fieldNames.size(); ++i) {
+            std::size_t at = nameHash(fieldNames[i]) & (width - 1);
+            while (byName[at] >= 0)
+                at = (at + 1) & (width - 1);
+            byName[at] = int(i);
+        }
+    }
+
+    // The length and three characters of a name: enough to tell a table's fields apart mostly.
+    template <typename Name> static std::size_t nameHash(const Name& name)
+    {
+        const qsizetype n = name.size();
+        if (n == 0)
+            return 0;
+        std::size_t h = std::size_t(n);
+        h = h * 31 + QChar(name[0]).unicode();
+        h = h * 31 + QChar(name[n / 2]).unicode();
+        h = h * 31 + QChar(name[n - 1]).unicode();
+        return h;
     }
 
     const IndexInfo& ix() const { return indexes[std::size_t(active)]; }
@@ -215,9 +243,28 @@ struct Table::Impl
     int fieldIndex(const QString& name) const
     {
         // Callers mostly spell the name as declared: that is looked for first.
-        for (std::size_t i = 0; i < fieldNames.size(); ++i)
-            if (fieldNames[i].size() == name.size() && name == fieldNames[i])
+        const std::size_t mask = byName.size() - 1;
+        for (std::size_t at = nameHash(name) & mask; byName[at] >= 0; at = (at + 1) & mask) {
+            const std::size_t i = std::size_t(byName[at]);
+            const QLatin1String f = fieldNames[i];
+            if (f.size() != name.size())
+                continue;
+            // The very string that found this field last time (its characters cannot have
+            // changed while it is held here) needs no comparing.
+            if (asked[i].constData() == name.constData() && !name.isEmpty())
                 return int(i);
+            const QChar* c = name.constData();
+            const char* l = f.data();
+            const char* const lend = l + f.size();
+            while (l < lend && c->unicode() == uchar(*l)) {
+                ++c;
+                ++l;
+            }
+            if (l == lend) {
+                asked[i] = name;
+                return int(i);
+            }
+        }
         for (std::size_t i = 0; i < fieldNames.size(); ++i) {
             const QLatin1String f = fieldNames[i];
             if (f.size() == name.size() && name.compare(f, Qt::CaseInsensitive) == 0)
@@ -235,13 +282,14 @@ struct Table::Impl
     }
 
     // The value a read sees: the pending row while editing, else the current row.
-    QVariant valueAt(int i) const
+    const QVariant& valueAt(int i) const
     {
+        static const QVariant none;
         if (pending())
             return buf[std::size_t(i)];
         if (cur.valid)
             return cur.values[std::size_t(i)];
-        return {};
+        return none;
     }
 
     void write(int i, QVariant v)
@@ -468,17 +516,20 @@ void Table::next()
     const bool walking = a.index == d->active && a.after == d->cur.id;
     Stamp now;
     const bool known = d->engine->stamp(now);
-    Row r;
+    // The row served changes places with the current one, whose storage the engine gets back
+    // with the next batch.
     bool found = false;
     if (walking && known && a.kept && a.stamp == now && a.pos < a.rows.size()) {
-        r = std::move(a.rows[a.pos++]);
+        std::swap(d->cur, a.rows[a.pos++]);
         found = true;
     } else {
         // Twice as many as last time when those were all served; one after a jump, or when a
         // write made the last ones useless.
         const bool usedUp = walking && known && a.kept && a.pos >= a.rows.size();
         const int n = usedUp ? std::min(kRowsAhead, std::max(1, a.size) * 2) : 1;
+        std::vector<Row> done = std::move(a.rows);
         a = Impl::Ahead();
+        d->engine->recycle(std::move(done));
         d->engine->step(d->active, &d->cur, Direction::Forward, n, a.rows);
         Stamp after;
         a.kept = known && d->engine->stamp(after) && after == now;
@@ -486,14 +537,13 @@ void Table::next()
         a.size = n;
         a.index = d->active;
         if (!a.rows.empty()) {
-            r = std::move(a.rows[0]);
+            std::swap(d->cur, a.rows[0]);
             a.pos = 1;
             found = true;
         }
     }
     if (found) {
-        a.after = r.id;
-        d->cur = std::move(r);
+        a.after = d->cur.id;
         d->bof = d->eof = false;
         emit currentChanged();
     } else {

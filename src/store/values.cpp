@@ -2,6 +2,7 @@
 
 #include "errors.h"
 
+#include <cstring>
 #include <sqlite3.h>
 
 namespace store::detail {
@@ -43,30 +44,121 @@ QString dateText(const QDate& date)
     return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
+// A stored text (UTF-8) decoded into `out`, whose storage is reused when it is large enough and
+// no one else shares it. The characters of one to three bytes that stored texts consist of are
+// decoded here in one pass; anything else (a byte order mark in front, which Qt drops, four-byte
+// characters, malformed bytes, the empty text) is left to Qt's decoder, whose result this is for
+// the rest too.
+void decodeText(const char* p, int n, QString& out)
+{
+    auto s = reinterpret_cast<const unsigned char*>(p);
+    const unsigned char* const end = s + n;
+    if (n == 0 || (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)) {
+        out = QString::fromUtf8(p, n);
+        return;
+    }
+    if (!out.isDetached() || out.capacity() < n)
+        out = QString(n, Qt::Uninitialized);
+    else
+        out.resize(n);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* d = begin;
+    while (s < end) {
+        // Runs of one-byte characters (eight at a time while they last), then of two-byte ones:
+        // digits, Latin and Cyrillic letters.
+        quint64 eight;
+        while (end - s >= 8 && (std::memcpy(&eight, s, 8), (eight & 0x8080808080808080u) == 0)) {
+            for (int k = 0; k < 8; ++k)
+                d[k] = char16_t(s[k]);
+            s += 8;
+            d += 8;
+        }
+        while (s < end && *s < 0x80)
+            *d++ = char16_t(*s++);
+        // Four two-byte characters at a time: each lead byte 110xxxxx (not an overlong C0 or
+        // C1), each next one 10xxxxxx; the sixteen bits of a character are then its lead's
+        // five low bits over its second byte's six.
+        while (end - s >= 8) {
+            std::memcpy(&eight, s, 8);
+            if ((eight & 0xC0E0C0E0C0E0C0E0u) != 0x80C080C080C080C0u ||
+                (((eight & 0x001E001E001E001Eu) + 0x7FFF7FFF7FFF7FFFu) & 0x8000800080008000u) !=
+                    0x8000800080008000u)
+                break;
+            const quint64 four =
+                (eight & 0x001F001F001F001Fu) << 6 | (eight >> 8 & 0x003F003F003F003Fu);
+            std::memcpy(d, &four, 8);
+            s += 8;
+            d += 4;
+        }
+        while (end - s >= 2) {
+            const unsigned a = s[0], b = s[1];
+            if (a < 0xC2 || a >= 0xE0 || (b & 0xC0) != 0x80)
+                break;
+            *d++ = char16_t((a & 0x1F) << 6 | (b & 0x3F));
+            s += 2;
+        }
+        if (s == end || *s < 0x80)
+            continue;
+        const unsigned c = s[0];
+        if ((c & 0xF0) != 0xE0 || end - s < 3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80)
+            break;
+        const unsigned u = (c & 0x0F) << 12 | (s[1] & 0x3Fu) << 6 | (s[2] & 0x3Fu);
+        if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF)) // overlong, or a surrogate
+            break;
+        *d++ = char16_t(u);
+        s += 3;
+    }
+    if (s < end)
+        out = QString::fromUtf8(p, n);
+    else
+        out.truncate(d - begin);
+}
+
 } // namespace
 
-QVariant readColumn(sqlite3_stmt* s, int column, FieldType type)
+void readColumn(sqlite3_stmt* s, int column, FieldType type, QVariant& into)
 {
-    const int ct = sqlite3_column_type(s, column);
-    if (ct == SQLITE_NULL)
-        return {};
-    switch (type) {
-    case FieldType::AutoInc:
-    case FieldType::Integer:
-        return QVariant(qlonglong(sqlite3_column_int64(s, column)));
-    case FieldType::Date: {
+    if (type == FieldType::Text || type == FieldType::Memo) {
+        // The text first: no text is NULL mostly (an empty blob is the other case).
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+        if (!p && sqlite3_column_type(s, column) == SQLITE_NULL) {
+            into = QVariant();
+            return;
+        }
+        const int n = sqlite3_column_bytes(s, column);
+        if (into.metaType() == QMetaType::fromType<QString>() && into.isDetached()) {
+            // The variant's own string, decoded into in place.
+            decodeText(p, n, *static_cast<QString*>(const_cast<void*>(into.constData())));
+            return;
+        }
+        QString text;
+        decodeText(p, n, text);
+        into.setValue(std::move(text));
+        return;
+    }
+    if (sqlite3_column_type(s, column) == SQLITE_NULL) {
+        into = QVariant();
+        return;
+    }
+    if (type == FieldType::Date) {
         auto p = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
         const int n = sqlite3_column_bytes(s, column);
         const std::optional<QDate> quick = isoDate(p, n);
         const QDate d = quick ? *quick : QDate::fromString(QString::fromLatin1(p, n), Qt::ISODate);
-        return d.isValid() ? QVariant(d) : QVariant();
+        if (d.isValid())
+            into.setValue(d);
+        else
+            into = QVariant();
+        return;
     }
-    case FieldType::Text:
-    case FieldType::Memo:
-        break;
-    }
-    auto p = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-    return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(s, column)));
+    into.setValue(qlonglong(sqlite3_column_int64(s, column)));
+}
+
+QVariant readColumn(sqlite3_stmt* s, int column, FieldType type)
+{
+    QVariant v;
+    readColumn(s, column, type, v);
+    return v;
 }
 
 void bindValue(sqlite3_stmt* s, int index, const QVariant& value, FieldType type)
@@ -123,7 +215,7 @@ QString asText(const QVariant& value, FieldType type)
     case FieldType::Memo:
         break;
     }
-    return value.toString();
+    return qvariant_cast<QString>(value);
 }
 
 int asInteger(const QVariant& value, FieldType type, const char* field)

@@ -20,6 +20,8 @@ inline QDate nullDate()
 }
 
 QVariant readColumn(sqlite3_stmt* s, int column, FieldType type);
+/// The same into `into`, reusing the storage of the text it holds when no one else shares it.
+void readColumn(sqlite3_stmt* s, int column, FieldType type, QVariant& into);
 void bindValue(sqlite3_stmt* s, int index, const QVariant& value, FieldType type);
 
 QString asText(const QVariant& value, FieldType type);

@@ -94,6 +94,67 @@ INSTANTIATE_TEST_SUITE_P(Order, Walks, ::testing::ValuesIn(kIndexes), [](const a
     return std::string(*info.param.index ? info.param.index : "primary");
 });
 
+// Texts read by a walk are Qt's reading of the stored bytes, whatever they are, and stay as they
+// were read after the walk has gone on (the rows read ahead reuse the storage of those served).
+TEST(Walks, readTextsAsStoredAndLeaveThemAsRead)
+{
+    KVITAL_FILES_ONLY();
+    const QByteArray cyrillic = QStringLiteral("Оплата по счёту").toUtf8();
+    const QByteArray texts[] = {
+        "",
+        "40702810200000001234",
+        cyrillic,
+        cyrillic + " № 118-Э «за март» — НДС 20% " + cyrillic,
+        "\xEF\xBB\xBF" + cyrillic,  // a byte order mark in front, dropped
+        cyrillic + "\xEF\xBB\xBF",  // and one inside, kept
+        "ДДДД\xF0\x9F\x98\x80ДДДД", // four bytes: a surrogate pair
+        "ДДД\x80ДДДД",              // a stray continuation byte among two-byte ones
+        "ДДД\xC1\x81ДДДД",          // an overlong two-byte ASCII letter
+        "abc\xE0\x80\x80"
+        "defghij", // an overlong three-byte one
+        "abc\xED\xA0\x80"
+        "defghij",          // a lone surrogate
+        "abcdefgh\xD0",     // cut after a lead byte
+        "abcdefgh\xE2\x84", // and inside a three-byte one
+        "\xFF\xFE"
+        "abcdefghijklmnop",              // bytes that are never UTF-8
+        QByteArray("a\0b", 3),           // a NUL inside
+        QByteArray(300, 'x') + cyrillic, // longer than the storage read into before
+        "x",
+    };
+    DataDir data;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(data.file(TableId::Plat)).constData(), &db,
+                    SQLITE_OPEN_READWRITE, nullptr);
+    detail::registerCollation(db);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO Plat (N_pp, Naz) VALUES (?1, ?2)", -1, &s, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int round = 0; round < 10; ++round)
+        for (const QByteArray& t : texts) {
+            sqlite3_bind_int(s, 1, round);
+            sqlite3_bind_text(s, 2, t.constData(), int(t.size()), SQLITE_STATIC);
+            sqlite3_step(s);
+            sqlite3_reset(s);
+        }
+    sqlite3_finalize(s);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    auto t = data.open(TableId::Plat);
+    t->setIndex("");
+    std::vector<QString> read;
+    for (t->first(); !t->eof(); t->next()) {
+        const QByteArray& stored = texts[read.size() % std::size(texts)];
+        read.push_back(t->text("Naz"));
+        EXPECT_EQ(read.back(), QString::fromUtf8(stored)) << stored.toHex().constData();
+        EXPECT_FALSE(t->isNull("Naz"));
+    }
+    ASSERT_EQ(read.size(), 10 * std::size(texts));
+    for (std::size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ(read[i], QString::fromUtf8(texts[i % std::size(texts)])) << i;
+}
+
 // Something happens in the middle of a walk by name (a walk that has read rows ahead); the
 // walk goes on as the file stands after it.
 struct Interruption
