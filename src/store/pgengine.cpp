@@ -618,17 +618,21 @@ bool PgEngine::remove(qint64 id)
 
 void PgEngine::empty()
 {
+    // Had alone, the table is truncated; shared (a directory loaded anew), its rows are
+    // deleted under a lock that keeps the other writers out and lets the others read the old
+    // rows until the commit.
     ownTransaction([&] {
         try {
-            run("LOCK TABLE " + ident(def_.name) + " IN ACCESS EXCLUSIVE MODE NOWAIT");
+            run("LOCK TABLE " + ident(def_.name) + (exclusive_ ? " IN ACCESS EXCLUSIVE MODE NOWAIT"
+                                                              : " IN EXCLUSIVE MODE NOWAIT"));
         } catch (const pg::ServerError& e) {
             if (!e.lockNotAvailable())
                 throw;
             throw StoreError(QStringLiteral("Таблица %1 сейчас занята другими пользователями: "
-                                            "удалить все записи нельзя.")
+                                            "очистить её можно, когда они закончат.")
                                  .arg(name_));
         }
-        run("TRUNCATE " + ident(def_.name));
+        run((exclusive_ ? "TRUNCATE " : "DELETE FROM ") + ident(def_.name));
         return true;
     });
 }

@@ -11,6 +11,27 @@
 
 namespace store {
 
+namespace {
+
+// Every stored row's values, in the primary order.
+void readAll(Engine& engine, std::vector<std::vector<QVariant>>& out)
+{
+    constexpr int kBatch = 1000;
+    std::vector<StoredRow> batch;
+    StoredRow last;
+    for (bool first = true;; first = false) {
+        batch.clear();
+        engine.step(0, first ? nullptr : &last, Direction::Forward, kBatch, batch);
+        for (StoredRow& row : batch)
+            out.push_back(std::move(row.values));
+        if (int(batch.size()) < kBatch)
+            return;
+        last = std::move(batch.back());
+    }
+}
+
+} // namespace
+
 struct Replacement::Impl
 {
     const TableDef* def = nullptr;
@@ -38,34 +59,34 @@ Replacement::Replacement(const QString& dir, TableId id, int waitMs, const Visit
     d->engine = makeEngine(*d->def, dir);
     d->engine->open(path, false);
     // Another program writing the table is waited for, then refused with the engine's text.
+    // (An engine may take the right to write at the start of the transaction or only when
+    // the table is emptied: both are tried again until the deadline.) The rows are handed to
+    // `before` once the table is had.
     const QDeadlineTimer deadline(waitMs);
+    std::vector<std::vector<QVariant>> held;
     for (;;) {
+        bool busy = true; // a failure now is the other program's write
         try {
             d->engine->beginWrite();
+            d->writing = true;
+            busy = false;
+            held.clear();
+            if (before)
+                readAll(*d->engine, held);
+            busy = true;
+            d->engine->empty();
             break;
         } catch (const StoreError&) {
-            if (deadline.hasExpired())
+            if (d->writing)
+                d->engine->rollbackWrite();
+            d->writing = false;
+            if (!busy || deadline.hasExpired())
                 throw;
             QThread::msleep(100);
         }
     }
-    d->writing = true;
-    if (before) {
-        constexpr int kBatch = 1000;
-        std::vector<StoredRow> batch;
-        StoredRow last;
-        bool more = true;
-        for (bool first = true; more; first = false) {
-            batch.clear();
-            d->engine->step(0, first ? nullptr : &last, Direction::Forward, kBatch, batch);
-            for (const StoredRow& row : batch)
-                before(row.values);
-            more = int(batch.size()) == kBatch;
-            if (more)
-                last = std::move(batch.back());
-        }
-    }
-    d->engine->empty();
+    for (const auto& values : held)
+        before(values);
 }
 
 Replacement::~Replacement() = default;

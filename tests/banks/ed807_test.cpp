@@ -16,6 +16,7 @@
 #include <store/errors.h>
 #include <store/schema.h>
 #include <store/table.h>
+#include <thread>
 #include <zip.h>
 
 namespace {
@@ -57,7 +58,6 @@ QByteArray zipOf(const QByteArray& xml, const char* name = "20261218_ED807_full.
 class Banks : public ::testing::Test
 {
 protected:
-    Banks() { store::createDataFiles(dir.path()); }
 
     QString write(const QByteArray& bytes, const char* name)
     {
@@ -88,7 +88,8 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
+    storetest::DataDir data; // the table files, or the tables on the server
+    QTemporaryDir& dir = data.dir;
 };
 
 TEST_F(Banks, theEntriesOfTheDirectoryAsAPaymentDocumentNeedsThem)
@@ -140,7 +141,12 @@ TEST_F(Banks, thePublishedZipIsReadAndReplacesTheWholeDirectory)
     next.push_back({"044525999", "АО «Новый банк»", "Москва", "20", "PSAC", {}});
     next.push_back(smallDirectory()[1]);
     const QString zip = write(zipOf(testsupport::ed807Xml("2026-12-18", next)), "ed807.zip");
-    const banks::Summary s = banks::load(dir.path(), zip);
+    // Meanwhile another program reads the old directory, whole.
+    std::size_t seenMeanwhile = 0;
+    const banks::Summary s = banks::load(dir.path(), zip, [&](qint64, qint64) {
+        seenMeanwhile = rows().size();
+    });
+    EXPECT_EQ(seenMeanwhile, 6u);
     EXPECT_EQ(s.taken, 3);
     EXPECT_EQ(s.date, QDate(2026, 12, 18));
     // Against the old directory: one new, one changed (the other as it was), four gone.
@@ -196,24 +202,51 @@ TEST_F(Banks, aFileThatIsNoWholeDirectoryIsRefusedAndTheOldOneStays)
     }
 }
 
+// Another program writes the directory: the load waits for it, and refuses clearly when it
+// keeps writing.
 TEST_F(Banks, aLoadWaitsForAnotherWriterAndThenRefusesClearly)
 {
     const QString xml = write(testsupport::ed807Xml("2026-12-18", smallDirectory()), "d.xml");
+    // The other program's write, begun and not ended: a transaction on the table file, or one
+    // on the server that holds the table as an insert does.
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath("Banks.db")).constData(), &other),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto begin = [&] {
+        if (data.server) {
+            data.server->admin().run("BEGIN; LOCK TABLE \"Banks\" IN ROW EXCLUSIVE MODE");
+            return;
+        }
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath("Banks.db")).constData(), &other),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    auto end = [&] {
+        if (data.server) {
+            data.server->admin().run("ROLLBACK");
+            return;
+        }
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    };
+    begin();
     try {
         banks::load(dir.path(), xml, {}, 200);
         ADD_FAILURE() << "loaded under another writer";
     } catch (const store::StoreError& e) {
-        EXPECT_TRUE(e.message().contains(QString::fromUtf8("занята другой программой")))
-            << e.what();
+        const char* busy = data.server ? "занята другими пользователями" : "занята другой программой";
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(busy))) << e.what();
     }
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    end();
     EXPECT_TRUE(rows().empty());
-    EXPECT_EQ(banks::load(dir.path(), xml).taken, 6);
+
+    // The other program ends its write while the load waits.
+    begin();
+    std::thread ending([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        end();
+    });
+    EXPECT_EQ(banks::load(dir.path(), xml, {}, 20000).taken, 6);
+    ending.join();
+    EXPECT_EQ(rows().size(), 6u);
 }
 
 TEST_F(Banks, theSchedulersToolReportsOnStdoutAndRefusesOnStderr)
@@ -240,6 +273,7 @@ TEST_F(Banks, theSchedulersToolReportsOnStdoutAndRefusesOnStderr)
 
 TEST(BanksFile, mkdataMakesTheDemoDirectoryAndAddsBanksToAnOlderFolder)
 {
+    KVITAL_FILES_ONLY();
     const QString mkdata = QString::fromLocal8Bit(KVITAL_MKDATA_PATH);
     QTemporaryDir tmp;
     ASSERT_EQ(QProcess::execute(mkdata, {tmp.path(), "--demo"}), 0);

@@ -220,6 +220,28 @@ TEST(Server, mkdataCreatesTheTablesOnceAndCopiesEveryRow)
     EXPECT_EQ(serverCount(c, "Firma"), 3);
 }
 
+// The server takes fewer rows than a file holds (here a trigger drops the recipients): the
+// copy says so and leaves nothing copied, not even the tables copied before.
+TEST(Server, mkdataCopiesAllOrNothingByTheCounts)
+{
+    KVITAL_NEED_SERVER();
+    ServerSchema schema;
+    const QString conninfo = QString::fromUtf8(schema.conninfo());
+    QString err;
+    ASSERT_EQ(runTool({"--pg", conninfo}, &err), 0) << err.toStdString();
+    QTemporaryDir dir;
+    ASSERT_EQ(runTool({dir.path(), "--demo"}), 0);
+    auto& c = schema.admin();
+    c.run("CREATE FUNCTION kvt_drop() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NULL; "
+          "END $$; CREATE TRIGGER kvt_drop BEFORE INSERT ON \"Pol\" FOR EACH ROW EXECUTE "
+          "FUNCTION kvt_drop()");
+    EXPECT_EQ(runTool({"--copy", dir.path(), "--pg", conninfo}, &err), 1);
+    EXPECT_TRUE(err.contains(QString::fromUtf8("Pol.db: в файле 7 строк, в базу данных попало 0")))
+        << err.toStdString();
+    EXPECT_EQ(serverCount(c, "Firma"), 0);
+    EXPECT_EQ(serverCount(c, "Pol"), 0);
+}
+
 TEST(Server, mkdataRefusesAPasswordOnTheCommandLine)
 {
     QString err;
