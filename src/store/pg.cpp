@@ -21,9 +21,8 @@ QString failureText(const QByteArray& state, const QString& what, const QString&
     const QString table = what.isEmpty() ? QStringLiteral("базы данных") : what;
     if (state == "23505")
         return QStringLiteral("Такая запись уже есть в таблице %1.").arg(table);
-    if (state == "55P03")
-        return QStringLiteral("Запись редактируется другим пользователем.");
-    if (state == "40001" || state == "40P01")
+    // A lock waited for too long (the row being edited is told by the engine itself).
+    if (state == "55P03" || state == "40001" || state == "40P01")
         return QStringLiteral("Таблица %1 занята другим пользователем. Повторите команду.")
             .arg(table);
     if (state == "42P01")

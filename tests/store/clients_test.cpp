@@ -161,6 +161,28 @@ TEST(ServerClients, aLostConnectionKeepsTheTypedRowAndTheNextCommandReconnects)
     EXPECT_EQ(other->text("S"), QStringLiteral("555-55"));
 }
 
+// Another user's lock keeps a save waiting too long: the save says the table is busy (not that
+// the row is edited by someone), keeps the typed row, and goes through once the lock is gone.
+TEST(ServerClients, aSaveKeptWaitingByAnotherUsersLockSaysTheTableIsBusy)
+{
+    KVITAL_NEED_SERVER();
+    DataDir data(true);
+    auto t = data.open(TableId::Plat);
+    auto& other = data.server->admin();
+    other.run("BEGIN; LOCK TABLE \"Plat\" IN SHARE MODE");
+    t->insert();
+    t->setInteger("N_pp", 1);
+    t->setText("S", QStringLiteral("100-00"));
+    const QString busy = messageOf([&] { t->post(); });
+    EXPECT_TRUE(busy.contains(QStringLiteral("Таблица Plat занята другим пользователем")))
+        << busy.toStdString();
+    EXPECT_EQ(t->state(), State::Insert);
+    EXPECT_EQ(t->text("S"), QStringLiteral("100-00"));
+    other.run("ROLLBACK");
+    t->post();
+    EXPECT_EQ(t->recordCount(), 1);
+}
+
 // The server ends every session of the program, as a restart does, and they are gone.
 void restartServer(DataDir& data)
 {
