@@ -31,7 +31,8 @@ struct Tables
     store::DataSource* Pol_ = nullptr;
     store::DataSource* Nazn_ = nullptr;
     store::Query* Qpp = nullptr;
-    /// The BIK directory; closed when the data directory has no Banks.db.
+    /// The BIK directory; closed when the data directory has no Banks.db (its tables being
+    /// files).
     store::Table* Banks = nullptr;
 
     /// The document table / data source of a kind (1, 7, 8); nullptr for any other value.

@@ -1,6 +1,6 @@
 #include "tableset.h"
 
-#include <QFileInfo>
+#include <store/conf.h>
 #include <store/errors.h>
 
 namespace session {
@@ -48,7 +48,7 @@ void TableSet::openAll()
     tables_.TableTreb->last();
     tables_.TableTrebPor->last();
     bankFailure_.clear();
-    if (QFileInfo::exists(banks_->filePath())) {
+    if (store::holdsTable(banks_->directory(), banks_->def().file)) {
         try {
             banks_->open();
         } catch (const store::StoreError& e) {

@@ -62,4 +62,9 @@ std::optional<QByteArray> serverOf(const QString& dataDir)
     return checkedConninfo(lines.first(), QStringLiteral("файле %1").arg(shown));
 }
 
+bool holdsTable(const QString& dataDir, const char* file)
+{
+    return serverOf(dataDir) || QFileInfo::exists(QDir(dataDir).filePath(QLatin1String(file)));
+}
+
 } // namespace store

@@ -16,6 +16,11 @@ inline constexpr const char* kSettingsFile = "kvital.conf";
 /// a password.
 std::optional<QByteArray> serverOf(const QString& dataDir);
 
+/// Whether data folder `dataDir` holds table `file` (an optional one may be absent): on the
+/// server its kvital.conf names, where every table is made with the others, or as that file.
+/// Raises StoreError as serverOf() does.
+bool holdsTable(const QString& dataDir, const char* file);
+
 /// Checks one libpq connection string or URI as a settings file may hold it; `where` names the
 /// source in messages. Returns it trimmed; raises StoreError.
 QByteArray checkedConninfo(const QString& text, const QString& where);

@@ -78,6 +78,19 @@ TEST(Server, aFolderWithoutSettingsKeepsItsFiles)
     EXPECT_EQ(serverOf(data.path()), std::nullopt);
 }
 
+// The optional BIK directory is there with the other tables on the server, and as its file
+// beside the table files only.
+TEST(Server, aFolderHoldsTheBankDirectoryOnTheServerOrAsItsFile)
+{
+    DataDir files(false);
+    EXPECT_TRUE(holdsTable(files.path(), "Banks.db"));
+    ASSERT_TRUE(QFile::remove(files.file(TableId::Banks)));
+    EXPECT_FALSE(holdsTable(files.path(), "Banks.db"));
+    KVITAL_NEED_SERVER();
+    DataDir server(true);
+    EXPECT_TRUE(holdsTable(server.path(), "Banks.db"));
+}
+
 // Texts ordered by the server's key expression, equal keys in their given order.
 QStringList serverOrder(detail::pg::Connection& c, const QStringList& keys)
 {
