@@ -350,9 +350,14 @@ void Tplatmain::FormShow()
         if (opened)
             tableSet_.openAll();
     } catch (const std::exception& e) {
-        // The fixed message, and which table failed and why beneath it.
+        // The fixed message, and which table failed and why beneath it; a reason that says
+        // itself what to do (a settings file to correct, the server out of reach) under it.
         opened = false;
-        context_.dialogs->error(kNotOpened, ui::reasonOf(e));
+        const auto* told = dynamic_cast<const store::StoreError*>(&e);
+        if (told && told->toldAsItStands())
+            context_.dialogs->error(kNotOpened + u'\n' + told->message());
+        else
+            context_.dialogs->error(kNotOpened, ui::reasonOf(e));
     } catch (...) {
         opened = false;
         context_.dialogs->error(kNotOpened);

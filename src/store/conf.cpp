@@ -21,7 +21,7 @@ QByteArray checkedConninfo(const QString& text, const QString& where)
         while (why.endsWith(u'.'))
             why.chop(1);
         throw StoreError(
-            QStringLiteral("Строка подключения в %1 не разобрана: %2.").arg(where, why));
+            QStringLiteral("Строка подключения в %1 не разобрана: %2.").arg(where, why), true);
     }
     bool password = false;
     for (PQconninfoOption* o = options; o->keyword; ++o)
@@ -33,7 +33,8 @@ QByteArray checkedConninfo(const QString& text, const QString& where)
             QStringLiteral("В %1 записан пароль. Пароль здесь не хранится: укажите его в файле "
                            "~/.pgpass, в переменной окружения PGPASSWORD или в файле служб "
                            "(pg_service.conf), а из строки подключения уберите.")
-                .arg(where));
+                .arg(where),
+            true);
     return line;
 }
 
@@ -46,7 +47,8 @@ std::optional<QByteArray> serverOf(const QString& dataDir)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw StoreError(
-            QStringLiteral("Не удалось прочитать файл %1: %2.").arg(shown, f.errorString()));
+            QStringLiteral("Не удалось прочитать файл %1: %2.").arg(shown, f.errorString()),
+            true);
     QStringList lines;
     for (const QString& raw : QString::fromUtf8(f.readAll()).split(u'\n')) {
         const QString l = raw.trimmed();
@@ -58,7 +60,8 @@ std::optional<QByteArray> serverOf(const QString& dataDir)
             QStringLiteral("В файле %1 должна быть одна строка подключения к серверу базы "
                            "данных, а их %2.")
                 .arg(shown)
-                .arg(lines.size()));
+                .arg(lines.size()),
+            true);
     return checkedConninfo(lines.first(), QStringLiteral("файле %1").arg(shown));
 }
 

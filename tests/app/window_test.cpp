@@ -89,6 +89,7 @@ private slots:
     void startsOnLatestPaymentOrder();
     void startFailureEndsProgram_data();
     void startFailureEndsProgram();
+    void passwordInTheSettingsIsToldWhereItBelongs();
     void pageActions_data();
     void pageActions();
     void findRefusedWhileDocumentEntered();
@@ -234,6 +235,24 @@ void WindowTest::startFailureEndsProgram()
     QCOMPARE(f.dialogs.shown.size(), 1);
     for (const store::Table* table : inOrder)
         QVERIFY(!table->isOpen());
+}
+
+// A settings file with a password stops the start with the fixed message and, beneath it in
+// the box itself, where the password belongs (never the password).
+void WindowTest::passwordInTheSettingsIsToldWhereItBelongs()
+{
+    Fixture f;
+    QFile conf(QDir(f.dir.path()).filePath("kvital.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("host=server dbname=kvital password=secret\n");
+    conf.close();
+    auto& w = f.start();
+    QCOMPARE(f.dialogs.shown.size(), 1);
+    const QString text = f.dialogs.shown.first().text;
+    QVERIFY2(text.startsWith(kNotOpened + "\n"), qPrintable(text));
+    QVERIFY2(text.contains("~/.pgpass"), qPrintable(text));
+    QVERIFY(!text.contains("secret"));
+    QVERIFY(w.endRequested());
 }
 
 void WindowTest::pageActions_data()
