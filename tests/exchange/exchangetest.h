@@ -2,6 +2,8 @@
 // Fixtures of the exchange tests: a data directory with the tables, valid documents to vary,
 // and reading a table back as documents.
 
+#include "../store/storetest.h"
+
 #include <QTemporaryDir>
 #include <exchangedocs.h>
 #include <gtestapp.h>
@@ -14,10 +16,10 @@ namespace exchangetest {
 
 using namespace testsupport::exchangedocs;
 
-/// A temporary directory with the six empty tables.
+/// A temporary directory with the six empty tables: their files, or (when this run has the
+/// tables on the server) a kvital.conf naming them there.
 struct DataDir
 {
-    DataDir() { store::createDataFiles(dir.path()); }
 
     std::unique_ptr<store::Table> open(int kind) const
     {
@@ -32,7 +34,8 @@ struct DataDir
         storeDocuments(dir.path(), docs);
     }
 
-    QTemporaryDir dir;
+    storetest::DataDir data;
+    QTemporaryDir& dir = data.dir;
 };
 
 } // namespace exchangetest
