@@ -18,6 +18,9 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace store {
@@ -108,21 +111,50 @@ int storageRank(const QVariant& v)
 // journal; a WAL file does not count its commits in the header), at 24 the change counter
 // that every commit raises, the page count and the free list. The same bytes by which SQLite
 // itself decides whether its page cache still holds.
-bool readStamp(int fd, Stamp& stamp)
+constexpr std::size_t kStampBytes = 40;
+
+bool stampOf(const unsigned char* h, Stamp& stamp)
 {
-    if (fd < 0)
-        return false;
-    unsigned char h[40];
-    ssize_t n;
-    do
-        n = ::pread(fd, h, sizeof h, 0);
-    while (n < 0 && errno == EINTR);
-    if (n != ssize_t(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0 || h[18] != 1 ||
-        h[19] != 1)
+    if (std::memcmp(h, "SQLite format 3", 16) != 0 || h[18] != 1 || h[19] != 1)
         return false;
     stamp.commits = quint64(h[24]) << 24 | quint64(h[25]) << 16 | quint64(h[26]) << 8 | h[27];
     std::memcpy(stamp.state.data(), h + 24, stamp.state.size());
     return true;
+}
+
+bool readStamp(int fd, Stamp& stamp)
+{
+    if (fd < 0)
+        return false;
+    unsigned char h[kStampBytes];
+    ssize_t n;
+    do
+        n = ::pread(fd, h, sizeof h, 0);
+    while (n < 0 && errno == EINTR);
+    return n == ssize_t(sizeof h) && stampOf(h, stamp);
+}
+
+// The file's first page mapped, for the header to be read without a system call: next() asks
+// for the stamp once a row. Only on the local file systems whose mappings show every write at
+// once; elsewhere (network shares) nullptr, and the header is read.
+const unsigned char* mapHeader(int fd)
+{
+    struct statfs fs;
+    struct stat st;
+    if (::fstatfs(fd, &fs) != 0 || ::fstat(fd, &st) != 0 || st.st_size < off_t(kStampBytes))
+        return nullptr;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0xF2F52010: // f2fs
+        break;
+    default:
+        return nullptr;
+    }
+    void* p = ::mmap(nullptr, kStampBytes, PROT_READ, MAP_SHARED, fd, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<const unsigned char*>(p);
 }
 
 class SqliteEngine final : public Engine
@@ -173,7 +205,14 @@ public:
         if (inTransaction())
             rollback();
     }
-    bool stamp(Stamp& out) const override { return readStamp(stampFd(), out); }
+    bool stamp(Stamp& out) const override
+    {
+        if (!header_)
+            return readStamp(stampFd(), out);
+        unsigned char h[kStampBytes];
+        std::memcpy(h, header_, sizeof h);
+        return stampOf(h, out);
+    }
     std::unique_ptr<Engine> reader() const override;
     void openReader() override;
 
@@ -203,6 +242,7 @@ private:
     sqlite3* db_ = nullptr;
     int lockFd_ = -1;   // our own lock; its descriptor tells the stamp
     int sharedFd_ = -1; // a reader's: the descriptor of the engine it reads beside
+    const unsigned char* header_ = nullptr; // the lock descriptor's file header, mapped
     StmtCache cache_;
     std::vector<SeekStmts> stmts_, batchStmts_;
     std::vector<sqlite3_stmt*> keyStmts_;
@@ -254,6 +294,7 @@ void SqliteEngine::open(const QString& path, bool exclusive)
         close();
         throw StoreError(QStringLiteral("Таблица %1 занята другой программой.").arg(file_));
     }
+    header_ = mapHeader(lockFd_);
     try {
         path_ = path;
         connect(path, false);
@@ -289,6 +330,10 @@ void SqliteEngine::close()
         // the POSIX locks that SQLite may hold on it.
         sqlite3_close_v2(db_);
         db_ = nullptr;
+    }
+    if (header_) {
+        ::munmap(const_cast<unsigned char*>(header_), kStampBytes);
+        header_ = nullptr;
     }
     if (lockFd_ >= 0) {
         ::close(lockFd_);
