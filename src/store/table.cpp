@@ -43,7 +43,7 @@ struct Table::Impl
     std::unique_ptr<Engine> engine;
     std::unique_ptr<OrderCache> orders; // while open
     bool open = false;
-    QTimer othersTimer; // while open on an engine that hears of the writes of others
+    QTimer othersTimer;        // while open on an engine that hears of the writes of others
     bool othersMissed = false; // the last reread for them failed
 
     std::vector<QLatin1String> fieldNames; // of def->fields, measured once
@@ -51,6 +51,10 @@ struct Table::Impl
     // -1 for a free slot): a walk that reads every field asks for each name once a row.
     std::vector<int> byName;
     mutable std::vector<QString> asked; // by field: the name it was last found by
+    // A walk asks for the fields in the same order row after row: the field asked for after
+    // each one last time is tried first.
+    mutable std::vector<int> askedNext;
+    mutable int lastAsked = -1;
     std::vector<IndexInfo> indexes;
     int active = 0;
 
@@ -125,6 +129,7 @@ struct Table::Impl
             width *= 2;
         byName.assign(width, -1);
         asked.resize(fieldNames.size());
+        askedNext.assign(fieldNames.size(), -1);
         for (std::size_t i = 0; i < fieldNames.size(); ++i) {
             std::size_t at = nameHash(fieldNames[i]) & (width - 1);
             while (byName[at] >= 0)
@@ -178,8 +183,8 @@ struct Table::Impl
     // order, else the last row; none in an empty table.
     Row near(qint64 id, const std::vector<QVariant>& values)
     {
-        const QVariant key = ix().keyField < 0 ? QVariant(qlonglong(id))
-                                               : values[std::size_t(ix().keyField)];
+        const QVariant key =
+            ix().keyField < 0 ? QVariant(qlonglong(id)) : values[std::size_t(ix().keyField)];
         Row r;
         if (key.isValid() && !key.isNull() ? engine->nearest(active, key, r)
                                            : end(Direction::Forward, r))
@@ -241,6 +246,24 @@ struct Table::Impl
     }
 
     int fieldIndex(const QString& name) const
+    {
+        if (lastAsked >= 0) {
+            const int guess = askedNext[std::size_t(lastAsked)];
+            if (guess >= 0 && !name.isEmpty() &&
+                asked[std::size_t(guess)].constData() == name.constData() &&
+                asked[std::size_t(guess)].size() == name.size())
+                return lastAsked = guess;
+        }
+        const int i = lookUp(name);
+        if (i >= 0) {
+            if (lastAsked >= 0)
+                askedNext[std::size_t(lastAsked)] = i;
+            lastAsked = i;
+        }
+        return i;
+    }
+
+    int lookUp(const QString& name) const
     {
         // Callers mostly spell the name as declared: that is looked for first.
         const std::size_t mask = byName.size() - 1;

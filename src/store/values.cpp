@@ -32,10 +32,10 @@ std::optional<QDate> isoDate(const char* p, int n)
 // A date as "dd.MM.yyyy", written out directly for four-digit years.
 QString dateText(const QDate& date)
 {
-    const int y = date.year();
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
     if (y < 1000 || y > 9999)
         return date.toString(QStringLiteral("dd.MM.yyyy"));
-    const int d = date.day(), m = date.month();
     const char16_t text[10] = {
         char16_t(u'0' + d / 10),   char16_t(u'0' + d % 10),       u'.',
         char16_t(u'0' + m / 10),   char16_t(u'0' + m % 10),       u'.',
@@ -210,7 +210,7 @@ QString asText(const QVariant& value, FieldType type)
     case FieldType::Integer:
         return QString::number(value.toLongLong());
     case FieldType::Date:
-        return dateText(value.toDate());
+        return dateText(qvariant_cast<QDate>(value));
     case FieldType::Text:
     case FieldType::Memo:
         break;

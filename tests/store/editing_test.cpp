@@ -510,3 +510,38 @@ TEST(DataSource, mirrorsTheStateAndStartsEditing)
 }
 
 } // namespace
+
+// A field is found by its name however the name is given: as declared or in other case, the
+// same string again and again or a new one each time, in the same order row after row or not;
+// a name that only shares its characters' storage with a field's is no field.
+TEST(Fields, areFoundByNameHoweverGiven)
+{
+    DataDir data;
+    auto t = data.open(TableId::Plat);
+    addOrder(*t, 1, QDate(2024, 5, 1), QStringLiteral("Гусев"), "1.50");
+    addOrder(*t, 2, QDate(2024, 5, 2), QStringLiteral("Абаев"), "2.50");
+    t->setIndex("");
+    static const char16_t chars[] = u"Name_polX";
+    const QString name = QString::fromRawData(reinterpret_cast<const QChar*>(chars), 8);
+    const QString longer = QString::fromRawData(reinterpret_cast<const QChar*>(chars), 9);
+    const QString shorter = QString::fromRawData(reinterpret_cast<const QChar*>(chars), 7);
+    const QString number = QStringLiteral("N_pp"), amount = QStringLiteral("S");
+    const QStringList expected[] = {{"1", "Гусев", "1.50"}, {"2", "Абаев", "2.50"}};
+    for (int round = 0; round < 3; ++round) {
+        int row = 0;
+        for (t->first(); !t->eof(); t->next(), ++row) {
+            const QStringList& want = expected[row];
+            EXPECT_EQ(t->text(number), want[0]);
+            EXPECT_EQ(t->text(name), want[1]);
+            EXPECT_EQ(t->text(amount), want[2]);
+            EXPECT_EQ(t->text(QStringLiteral("n_PP")), want[0]);
+            EXPECT_EQ(t->text(QString::fromLatin1("NAME_POL")), want[1]);
+            EXPECT_EQ(t->text(number), want[0]);
+            EXPECT_THROW(t->text(longer), StoreError);
+            EXPECT_THROW(t->text(shorter), StoreError);
+            EXPECT_EQ(t->text(name), want[1]);
+            EXPECT_FALSE(t->hasField(QString()));
+        }
+        EXPECT_EQ(row, 2);
+    }
+}
