@@ -14,6 +14,7 @@
 #include "values.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 
@@ -43,8 +44,9 @@ struct Table::Impl
     std::unique_ptr<Engine> engine;
     std::unique_ptr<OrderCache> orders; // while open
     bool open = false;
-    QTimer othersTimer;        // while open on an engine that hears of the writes of others
-    bool othersMissed = false; // the last reread for them failed
+    QTimer othersTimer;   // while open on an engine that hears of the writes of others
+    int othersMissed = 0; // the rereads for them that failed in a row, the last at othersFailedAt
+    QElapsedTimer othersFailedAt;
 
     std::vector<QLatin1String> fieldNames; // of def->fields, measured once
     // The positions of the names as declared, by a hash of their characters (open addressing,
@@ -200,7 +202,7 @@ struct Table::Impl
     void close()
     {
         othersTimer.stop();
-        othersMissed = false;
+        othersMissed = 0;
         // The order cache's thread reads the engine's state: it goes first.
         orders.reset();
         ahead = Ahead();
@@ -327,13 +329,18 @@ Table::Table(TableId id, QObject* parent) : QObject(parent), d(std::make_unique<
 {
     connect(&d->othersTimer, &QTimer::timeout, this, [this] {
         // A reread that failed (the server went away) is tried again on the next tick, which
-        // connects anew: the others' changes still arrive once the server is back.
-        const bool missed = std::exchange(d->othersMissed, false);
+        // connects anew: the others' changes still arrive once the server is back. Failing
+        // again, it waits a few seconds between tries (each may wait for a server out of reach).
+        const bool missed = d->othersMissed > 0 &&
+                            (d->othersMissed == 1 || d->othersFailedAt.hasExpired(3000));
         try {
-            if (d->open && (d->engine->othersChanged() || missed))
+            if (d->open && (d->engine->othersChanged() || missed)) {
                 d->othersWrote();
+                d->othersMissed = 0;
+            }
         } catch (const std::exception&) {
-            d->othersMissed = true;
+            ++d->othersMissed;
+            d->othersFailedAt.start();
         }
     });
 }
