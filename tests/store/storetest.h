@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <gtestapp.h>
+#include <functional>
 #include <memory>
 #include "servertest.h"
 
@@ -144,12 +145,14 @@ public:
             << sql.constData();
     }
 
-    // The identities in the order of `field` (nullptr: by identity alone), as the stored table's own ORDER BY gives them.
+    // The identities in the order of `field` (nullptr: by identity alone), as the stored
+    // table's own ORDER BY gives them.
     std::vector<qint64> order(const char* field)
     {
         const store::TableDef& def = store::tableDef(store::TableId::Plat);
         QByteArray by = "\"N\"";
-        if (const store::FieldDef* f = field ? store::findField(def, QLatin1String(field)) : nullptr) {
+        const store::FieldDef* f = field ? store::findField(def, QLatin1String(field)) : nullptr;
+        if (f) {
             QByteArray key = server_ ? store::detail::pg::keyExpression(def, *f) + " NULLS FIRST"
                                      : "\"" + QByteArray(f->name) + "\"";
             if (!server_ && f->type == store::FieldType::Text)
@@ -176,40 +179,53 @@ public:
     // variants of one name, and one identity beyond 32 bits.
     void fill(int rows)
     {
-        exec("BEGIN");
         const char* names[] = {"Гусев", "гусев", "Абрамов", "", nullptr, "ёлкин", "Елкин", "Zeta"};
         const char* days[] = {"2024-01-05", "2023-12-31", nullptr, "2024-01-05", "2024-02-29"};
-        const QByteArray sql = server_ ? "INSERT INTO \"Plat\" (\"N_pp\", \"Data\", \"Name_pol\", "
-                                         "\"S\", \"Sch_pol\") VALUES ($1, $2, $3, $4, $5)"
-                                       : "INSERT INTO Plat (N_pp, Data, Name_pol, S, Sch_pol) "
-                                         "VALUES (?1, ?2, ?3, ?4, ?5)";
-        sqlite3_stmt* s = nullptr;
-        if (!server_)
-            sqlite3_prepare_v2(db_, sql.constData(), -1, &s, nullptr);
-        for (int i = 0; i < rows; ++i) {
-            const QByteArray amount = QByteArray::number((i * 13) % 97) + ".50";
-            const char* values[] = {nullptr, days[i % 5], names[(i / 3) % 8],
-                                    i % 11 ? amount.constData() : nullptr,
-                                    i % 4 ? (i % 3 ? "40702810000000000001" : "40702810000000000002")
-                                          : nullptr};
-            const QByteArray number = QByteArray::number((i * 7) % 41);
-            values[0] = number.constData();
-            if (server_) {
-                store::detail::pg::Params p;
-                for (const char* v : values)
-                    v ? p.text(QByteArray(v)) : p.null();
-                server_->exec(sql, p);
-                continue;
+        exec("BEGIN");
+        // N_pp, Data, Name_pol, S, Sch_pol of row i; nullptr for NULL.
+        auto each = [&](const std::function<void(const char* const*)>& row) {
+            for (int i = 0; i < rows; ++i) {
+                const QByteArray number = QByteArray::number((i * 7) % 41);
+                const QByteArray amount = QByteArray::number((i * 13) % 97) + ".50";
+                const char* account = i % 3 ? "40702810000000000001" : "40702810000000000002";
+                const char* values[] = {number.constData(), days[i % 5], names[(i / 3) % 8],
+                                        i % 11 ? amount.constData() : nullptr,
+                                        i % 4 ? account : nullptr};
+                row(values);
             }
-            sqlite3_bind_int(s, 1, (i * 7) % 41);
-            for (int c = 1; c < 5; ++c)
-                if (values[c])
-                    sqlite3_bind_text(s, c + 1, values[c], -1, SQLITE_TRANSIENT);
-            sqlite3_step(s);
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
+        };
+        if (server_) {
+            QByteArray text;
+            each([&](const char* const* values) {
+                for (int c = 0; c < 5; ++c)
+                    text += (c ? "\t" : "") + QByteArray(values[c] ? values[c] : "\\N");
+                text += '\n';
+            });
+            bool sent = false;
+            server_->copyIn("COPY \"Plat\" (\"N_pp\", \"Data\", \"Name_pol\", \"S\", \"Sch_pol\") "
+                            "FROM STDIN",
+                            [&](QByteArray& chunk) {
+                                if (sent)
+                                    return false;
+                                chunk = text;
+                                return sent = true;
+                            });
+        } else {
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(db_,
+                               "INSERT INTO Plat (N_pp, Data, Name_pol, S, Sch_pol) VALUES "
+                               "(?1, ?2, ?3, ?4, ?5)",
+                               -1, &s, nullptr);
+            each([&](const char* const* values) {
+                for (int c = 0; c < 5; ++c)
+                    if (values[c])
+                        sqlite3_bind_text(s, c + 1, values[c], -1, SQLITE_TRANSIENT);
+                sqlite3_step(s);
+                sqlite3_reset(s);
+                sqlite3_clear_bindings(s);
+            });
+            sqlite3_finalize(s);
         }
-        sqlite3_finalize(s);
         exec("INSERT INTO \"Plat\" (\"N\", \"N_pp\", \"Data\", \"Name_pol\") VALUES "
              "(5000000000, 7, '2024-01-05', 'Гусев')");
         exec("COMMIT");
