@@ -11,6 +11,7 @@
 
 #include "collation.h"
 #include "conf.h"
+#include "ddl.h"
 #include "engine.h"
 #include "errors.h"
 #include "pg.h"
@@ -363,8 +364,11 @@ void PgEngine::checkSchema()
                 throw StoreError(missing.arg(name_, n));
     };
     QStringList fields, indexes{QString::fromLatin1(def_.name) + "_pkey"};
-    for (const auto& f : def_.fields)
+    for (const auto& f : def_.fields) {
         fields << QLatin1String(f.name);
+        if (isTextKey(def_, f))
+            fields << QString::fromLatin1(pg::serverDialect().textKeyFor(f.name)).remove(u'"');
+    }
     for (const auto& x : def_.indexes)
         indexes << QLatin1String(x.name);
     require("SELECT attname FROM pg_attribute WHERE attrelid = to_regclass($1) AND attnum > 0 "

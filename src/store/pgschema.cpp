@@ -38,7 +38,8 @@ QByteArray columnType(const FieldDef& f)
 QByteArray keyColumn(const TableDef& def, const char* field)
 {
     const FieldDef* f = findField(def, QLatin1String(field));
-    return (f ? keyExpression(def, *f) : quoted(field)) + " NULLS FIRST";
+    const QByteArray key = f && isTextKey(def, *f) ? serverDialect().textKeyFor(f->name) : quoted(field);
+    return key + " NULLS FIRST";
 }
 
 QByteArray tableSql(const TableDef& def)
@@ -54,6 +55,12 @@ QByteArray tableSql(const TableDef& def)
         firstColumn = false;
         sql += quoted(f.name) + " " + columnType(f);
     }
+    // Each text key also as its key expression, kept by the server: an index's whole order is
+    // then read from the index alone, without computing a key for every row.
+    for (const auto& f : def.fields)
+        if (isTextKey(def, f))
+            sql += ", " + serverDialect().textKeyFor(f.name) + " text COLLATE \"C\" GENERATED " +
+                   "ALWAYS AS (" + keyExpression(def, f) + ") STORED";
     return sql + ")";
 }
 
@@ -75,7 +82,7 @@ std::vector<QByteArray> indexSql(const TableDef& def)
 const Dialect& serverDialect()
 {
     static const Dialect d{"\"rowid\"", "", "$%1", " NULLS FIRST", " NULLS LAST",
-                           "(kv_key(%1) COLLATE \"C\")"};
+                           "(kv_key(%1) COLLATE \"C\")", "kv_%1"};
     return d;
 }
 

@@ -21,7 +21,8 @@ class Params;
 class Result;
 
 /// How the server's SQL spells what the seeks need: $n parameters, NULL lowest, text keys
-/// through keyExpression.
+/// through keyExpression, which a generated column of the table ("kv_" and the field's name)
+/// holds for each text key field and the index orders by.
 const Dialect& serverDialect();
 
 /// The ordering expression of a key field: for a text key the case-folded text with Ё placed

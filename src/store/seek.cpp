@@ -25,6 +25,14 @@ QByteArray Dialect::textKeyOf(const QByteArray& operand) const
     return k.replace("%1", operand);
 }
 
+QByteArray Dialect::textKeyFor(const char* field) const
+{
+    if (textKeyColumn.isEmpty())
+        return textKeyOf(quote(field));
+    QByteArray c = textKeyColumn;
+    return quote(c.replace("%1", field).constData());
+}
+
 TableSql::TableSql(const TableDef& d, const Dialect& dl) : def(d), dialect(dl)
 {
     id = dialect.implicitIdentity;
@@ -42,7 +50,7 @@ TableSql::TableSql(const TableDef& d, const Dialect& dl) : def(d), dialect(dl)
             ix.key = dialect.quote(def.fields[std::size_t(ix.keyField)].name);
             ix.keyParam = dialect.param(1);
             if (ix.collated && !dialect.textKey.isEmpty()) {
-                ix.key = dialect.textKeyOf(ix.key);
+                ix.key = dialect.textKeyFor(def.fields[std::size_t(ix.keyField)].name);
                 ix.keyParam = dialect.textKeyOf(ix.keyParam);
             } else if (ix.collated) {
                 ix.key += " " + dialect.textCollation;

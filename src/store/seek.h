@@ -30,10 +30,16 @@ struct Dialect
     /// make the key order (then textCollation is unused); the same expression around the key a
     /// seek starts from or searches for. Empty: the column with textCollation, the key as it is.
     QByteArray textKey = {};
+    /// The name of a column, "%1" its field's name, that holds the textKey expression of a text
+    /// key field; the seeks order by it and compare it with the key of parameters. Empty: the
+    /// expression around the field itself.
+    QByteArray textKeyColumn = {};
     QByteArray quote(const char* identifier) const;
     QByteArray param(int n) const;
     /// The key expression of a text key column or parameter.
     QByteArray textKeyOf(const QByteArray& operand) const;
+    /// What the seeks order by for the text key field `field`.
+    QByteArray textKeyFor(const char* field) const;
 };
 
 /// One index as an order of rows.
