@@ -94,13 +94,20 @@ std::vector<Result> measure(Bench& b, const std::function<std::unique_ptr<Floor>
     return out;
 }
 
-// Another client's grid over the same table: from a save of `writer` until that grid shows
-// one row more, events processed meanwhile.
-Figure othersChange(Bench& b, const QString& clientDir, int repeats)
+// Another client's grid over the same table in the order of `index`, its current row the last
+// (`atLast`) or one in the middle: from a save of b.table until that grid shows one row more,
+// events processed meanwhile.
+Figure othersChange(Bench& b, const QString& clientDir, const char* index, bool atLast,
+                    int repeats)
 {
     store::Table other(store::TableId::Plat);
     other.setDirectory(clientDir);
     other.open();
+    other.setIndex(QLatin1String(index));
+    if (atLast)
+        other.last();
+    else
+        other.gotoBookmark({b.maxId / 2});
     store::DataSource source(&other);
     store::TableModel model(&source, gridColumns());
     long long sink = 0;
@@ -115,7 +122,7 @@ Figure othersChange(Bench& b, const QString& clientDir, int repeats)
     for (int i = 0; i < repeats; ++i) {
         const int before = model.rowCount();
         b.table.insert();
-        b.table.setInteger("N_pp", 700000 + i);
+        b.table.setInteger("N_pp", (atLast ? 700000 : 710000) + i);
         b.table.setDate("Data", QDate(2021, 3, 1).addDays(i * 11));
         for (const auto& [field, v] : newRow())
             b.table.setText(QLatin1String(field), v);
@@ -174,7 +181,7 @@ int run(int argc, char** argv, int rows, const QString& dataDir, const QString& 
 
     // Each engine in turn: the figures of both, then the server's own.
     std::map<std::string, std::vector<Result>> by;
-    Figure change;
+    Figure changeAtLast, changeInMiddle;
     for (const char* engine : {"server", "file"}) {
         const bool server = QByteArray(engine) == "server";
         store::Table t(store::TableId::Plat);
@@ -192,8 +199,10 @@ int run(int argc, char** argv, int rows, const QString& dataDir, const QString& 
         b.maxId = t.bookmark().id;
         try {
             by[engine] = measure(b, connect);
-            if (server)
-                change = othersChange(b, clientDir, 9);
+            if (server) {
+                changeAtLast = othersChange(b, clientDir, "pl_data", true, 9);
+                changeInMiddle = othersChange(b, clientDir, "pl_name_pol", false, 9);
+            }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s: %s\n", engine, e.what());
             removeAdded(b);
@@ -212,8 +221,10 @@ int run(int argc, char** argv, int rows, const QString& dataDir, const QString& 
         server.line(s.figure, s.value.store, s.value.floor, "libpq", s.target);
         file.line(f.figure, f.value.store, f.value.floor, "sqlite3", f.target);
     }
-    server.line("a change by another client shown in the grid", change.store, -1, "",
-                {1000, 0, -1, "<=1 s"});
+    server.line("a change by another client shown in the grid, at the latest order by date",
+                changeAtLast.store, -1, "", {1000, 0, -1, "<=1 s"});
+    server.line("a change by another client shown in the grid, mid-table by recipient",
+                changeInMiddle.store, -1, "", {1000, 0, -1, "<=1 s"});
     struct rusage ru
     {
     };
