@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <rules/amount.h>
 #include <rules/cp1251.h>
 #include <rules/cp866.h>
@@ -186,26 +187,53 @@ std::optional<Encoding> encodingNamed(const QString& name)
     return std::nullopt;
 }
 
-bool encodeInto(QByteArray& out, QStringView text, Encoding encoding)
+namespace {
+
+// Writes the bytes of `text` from `to` on (one byte per UTF-16 unit at most); the end, or
+// nullptr when a character has no code.
+char* encodeTo(char* to, QStringView text, const CodeTable& table)
 {
-    const CodeTable& table = codeTable(encoding);
-    const qsizetype start = out.size();
-    out.resize(start + text.size());
-    char* to = out.data() + start;
-    for (qsizetype i = 0; i < text.size();) {
-        const char16_t u = text[i].unicode();
+    const char16_t* from = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const char16_t u = from[i];
         if (u < 0x80) {
             *to++ = char(u);
             ++i;
             continue;
         }
         const int code = table.code(codePointAt(text, i));
-        if (code < 0) {
-            out.resize(start);
-            return false;
-        }
+        if (code < 0)
+            return nullptr;
         *to++ = char(code);
     }
+    return to;
+}
+
+} // namespace
+
+bool encodeInto(QByteArray& out, QStringView text, Encoding encoding)
+{
+    if (!encodeLine(out, {}, text, encoding))
+        return false;
+    out.chop(2); // the line end
+    return true;
+}
+
+bool encodeLine(QByteArray& out, QByteArrayView prefix, QStringView text, Encoding encoding)
+{
+    const qsizetype start = out.size();
+    out.resize(start + prefix.size() + text.size() + 2);
+    char* to = out.data() + start;
+    if (!prefix.isEmpty())
+        std::memcpy(to, prefix.data(), std::size_t(prefix.size()));
+    to = encodeTo(to + prefix.size(), text, codeTable(encoding));
+    if (!to) {
+        out.resize(start);
+        return false;
+    }
+    *to++ = '\r';
+    *to++ = '\n';
     out.resize(to - out.constData());
     return true;
 }

@@ -2,6 +2,7 @@
 // The bank exchange text file: what its keys hold, per document kind, and its two encodings.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QAnyStringView>
 #include <QString>
@@ -32,6 +33,10 @@ std::optional<QByteArray> encode(QStringView text, Encoding encoding);
 /// Appends the bytes of `text` in `encoding` to `out`; false (and `out` as it was up to its
 /// old size or longer) when a character of it has no code there.
 bool encodeInto(QByteArray& out, QStringView text, Encoding encoding);
+/// Appends one line of a file to `out`: `prefix` as it stands ("Key=" in the encoding already),
+/// `text` in `encoding`, CR LF. False (and `out` as it was) when a character of `text` has no
+/// code there.
+bool encodeLine(QByteArray& out, QByteArrayView prefix, QStringView text, Encoding encoding);
 /// The first character of `text` that `encoding` cannot hold, or nothing when all fit.
 std::optional<char32_t> unrepresentable(QStringView text, Encoding encoding);
 QString decode(const QByteArray& bytes, Encoding encoding);

@@ -203,6 +203,7 @@ struct Prepared
     const store::TableDef* def = nullptr;
     std::vector<QString> keys;
     std::vector<const store::FieldDef*> fields; // nullptr: not in the table
+    std::vector<bool> payer;                    // a key of the payer's side
     std::array<const store::FieldDef*, kFieldCount> byField{};
     std::array<QString, 6> purposeLines; // НазначениеПлатежа1 to 6
 };
@@ -216,6 +217,7 @@ const Prepared& prepared(const store::TableDef& def)
         for (const Key& key : documentKeys()) {
             p.keys.push_back(QString::fromUtf8(key.key));
             p.fields.push_back(store::findField(def, QLatin1String(fieldName(key.field))));
+            p.payer.push_back(QLatin1String(fieldName(key.field)).endsWith(QLatin1String("_pl")));
         }
         for (std::size_t f = 0; f < kFieldCount; ++f)
             p.byField[f] = store::findField(def, QLatin1String(fieldName(Field(f))));
@@ -278,7 +280,7 @@ Document toDocument(const Section& section, const KindDef& kind, const store::Ta
         const Section::Entry* e = entryOf(key);
         const QStringView v = e ? e->value : QStringView();
         const int line = e ? e->line : section.line;
-        const bool payer = QLatin1String(fieldName(key.field)).endsWith(QLatin1String("_pl"));
+        const bool payer = p.payer[std::size_t(&key - keys.data())];
         switch (key.value) {
         case Value::Number: {
             if (!v.isEmpty() && (v.size() > 9 || std::any_of(v.begin(), v.end(), [](QChar c) {

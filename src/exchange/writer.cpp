@@ -19,22 +19,19 @@ public:
 
     void line(QStringView text)
     {
-        if (!encodeInto(out_, text, encoding_))
+        if (!encodeLine(out_, {}, text, encoding_))
             refuse(text.toString());
-        out_ += "\r\n";
     }
     void pair(const QString& key, const QString& value) { line(QString(key + u'=' + value)); }
     /// `key` is "Key=" in the file's encoding already; `name` the key as text, for the message.
     void pair(const QByteArray& key, const QString& name, QStringView value)
     {
-        out_ += key;
-        if (!encodeInto(out_, value, encoding_)) {
+        if (!encodeLine(out_, key, value, encoding_)) {
             QString line = name;
             line += u'=';
             line += value;
             refuse(line);
         }
-        out_ += "\r\n";
     }
     QByteArray& bytes() { return out_; }
 
