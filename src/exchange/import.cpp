@@ -234,23 +234,29 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
         toAdd.push_back(std::move(d));
     }
 
-    std::vector<std::pair<Field, QString>> fields;
+    // Each carried field's position in the table's rows.
+    std::vector<std::pair<Field, std::size_t>> fields;
+    auto carry = [&](Field f) {
+        const int at = table.fieldIndex(QLatin1String(fieldName(f)));
+        if (at >= 0)
+            fields.emplace_back(f, std::size_t(at));
+    };
     for (Field f : carriedFields(kind, def))
-        fields.emplace_back(f, QLatin1String(fieldName(f)));
-    if (hasField(def, Field::S_p))
-        fields.emplace_back(Field::S_p, QLatin1String(fieldName(Field::S_p)));
+        carry(f);
+    carry(Field::S_p);
     {
         const Handlers off(table);
-        if (!toAdd.empty())
+        if (!toAdd.empty()) {
             table.transact([&] {
+                std::vector<QVariant> row(def.fields.size());
                 for (const Document& d : toAdd) {
-                    table.insert();
-                    for (const auto& [f, name] : fields)
-                        table.setText(name, d[f]);
-                    table.post();
-                    report.lastAdded = table.bookmark().id;
+                    for (const auto& [f, at] : fields)
+                        row[at] = d[f];
+                    report.lastAdded = table.append(row);
                 }
             });
+            table.gotoBookmark({report.lastAdded});
+        }
         report.added = int(toAdd.size());
     }
     return report;

@@ -67,6 +67,7 @@ struct Table::Impl
     // The row being edited was found deleted by a save: the next save stores it anew.
     bool gone = false;
     // A number proposed for the row being inserted: field position (-1: none) and value.
+    bool transacting = false; // inside transact()
     int proposedField = -1;
     QVariant proposed;
 
@@ -849,9 +850,11 @@ void Table::transact(const std::function<void()>& work)
     // The kept orders and the rows read ahead follow the stored table's stamp, which moves
     // only at the commit: whatever they learnt inside the transaction is dropped at its end.
     auto forget = [this] {
+        d->transacting = false;
         d->orders->clear();
         d->ahead = Impl::Ahead();
     };
+    d->transacting = true;
     try {
         work();
         if (d->pending())
@@ -877,6 +880,20 @@ void Table::transact(const std::function<void()>& work)
         throw;
     }
     forget();
+}
+
+qint64 Table::append(const std::vector<QVariant>& values)
+{
+    d->checkOpen();
+    if (!d->transacting || d->pending())
+        throw StoreError(
+            QStringLiteral("Таблица %1: запись одним действием сейчас невозможна.").arg(d->file));
+    const auto& fields = d->def->fields;
+    std::vector<QVariant> row(fields.size());
+    for (std::size_t i = 0; i < fields.size() && i < values.size(); ++i)
+        if (fields[i].type != FieldType::AutoInc)
+            row[i] = fromVariant(values[i], fields[i].type, fields[i].name);
+    return d->engine->insert(row);
 }
 
 bool Table::isModified() const

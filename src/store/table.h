@@ -97,6 +97,14 @@ public:
     /// everything it wrote is stored durably at once; when it raises, or the process dies first,
     /// nothing of it is, and the exception goes on. Needs state Browse; not nested.
     void transact(const std::function<void()>& work);
+    /// Inside transact(), with no row pending: stores a new row whose fields hold `values` (by
+    /// position in def().fields, each as setValue() takes it; an invalid QVariant, and the
+    /// identity field always, left to the table) and returns its identity. The current row,
+    /// the state and the handlers are left alone and nothing is signalled: the caller tells
+    /// what is bound to the table once the transaction is over. Many rows go in faster so than
+    /// by insert() and post(). Raises StoreError outside a transaction, for a value that does
+    /// not convert, or when the table refuses the row.
+    qint64 append(const std::vector<QVariant>& values);
 
     // --- fields (names without regard to case) --------------------------------------------
     QString text(const QString& field) const override;

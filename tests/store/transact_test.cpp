@@ -35,3 +35,37 @@ TEST(Transact, AllOrNothing)
     other->setIndex("pl_n_pp");
     EXPECT_EQ(walk(*other, "N_pp"), (QStringList{"2", "5", "8"}));
 }
+
+TEST(Transact, AppendStoresRowsInsideOnlyAndLeavesTheCurrentRow)
+{
+    DataDir data;
+    auto t = data.open(store::TableId::Plat);
+    t->setIndex("pl_n_pp");
+    addOrder(*t, 5, QDate(2026, 12, 1));
+    const qint64 shown = t->bookmark().id;
+    std::vector<QVariant> row(t->def().fields.size());
+    row[std::size_t(t->fieldIndex("N"))] = 999; // the table's own
+    row[std::size_t(t->fieldIndex("N_pp"))] = QStringLiteral("3");
+    row[std::size_t(t->fieldIndex("Data"))] = QStringLiteral("02.12.2026");
+
+    EXPECT_THROW(t->append(row), store::StoreError);
+    std::vector<QVariant> bad = row;
+    bad[std::size_t(t->fieldIndex("Data"))] = QStringLiteral("32.12.2026");
+    EXPECT_THROW(t->transact([&] {
+        t->append(row);
+        t->append(bad);
+    }),
+                 store::StoreError);
+    EXPECT_EQ(walk(*t, "N_pp"), QStringList{"5"});
+
+    qint64 id = 0;
+    t->transact([&] {
+        id = t->append(row);
+        EXPECT_EQ(t->bookmark().id, shown);
+        EXPECT_EQ(t->state(), store::State::Browse);
+    });
+    EXPECT_NE(id, 999);
+    EXPECT_EQ(walk(*t, "N_pp"), (QStringList{"3", "5"}));
+    t->gotoBookmark({id});
+    EXPECT_EQ(t->text("Data"), "02.12.2026");
+}
