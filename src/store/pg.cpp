@@ -1,7 +1,9 @@
 #include "pg.h"
 
 #include <cctype>
+#include <cerrno>
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace store::detail::pg {
 
@@ -149,10 +151,11 @@ const int* Params::lengths() const
 
 // --- Connection -----------------------------------------------------------------------------
 
-void Connection::open(const QByteArray& conninfo)
+namespace {
+
+// Connects to `conninfo`, waiting (PQconnectdbParams) or not (PQconnectStartParams).
+PGconn* connectTo(const QByteArray& conninfo, bool wait)
 {
-    close();
-    conninfo_ = conninfo;
     // The settings every statement relies on go with the connection request itself.
     // (A name and a timeout the connection string gives stand.)
     // A server out of reach (a network cut) is told within seconds rather than when the
@@ -162,17 +165,31 @@ void Connection::open(const QByteArray& conninfo)
     const char* keys[] = {"application_name", "connect_timeout", "tcp_user_timeout", "dbname",
                           "client_encoding", nullptr};
     const char* values[] = {"kvital", timeout, "10000", conninfo.constData(), "UTF8", nullptr};
-    PGconn* c = PQconnectdbParams(keys, values, 1);
+    PGconn* c = wait ? PQconnectdbParams(keys, values, 1) : PQconnectStartParams(keys, values, 1);
     if (!c)
         throw ServerError(QStringLiteral("Не хватает памяти для подключения к серверу."), {}, true);
-    if (PQstatus(c) != CONNECTION_OK) {
+    if (PQstatus(c) == CONNECTION_BAD || (wait && PQstatus(c) != CONNECTION_OK)) {
         const QString why = serverText(PQerrorMessage(c));
         PQfinish(c);
         throw ServerError(
             QStringLiteral("Не удалось подключиться к серверу базы данных: %1.").arg(why), {},
             true);
     }
-    conn_ = c;
+    return c;
+}
+
+} // namespace
+
+void Connection::open(const QByteArray& conninfo)
+{
+    close();
+    conninfo_ = conninfo;
+    conn_ = connectTo(conninfo, true);
+    settle();
+}
+
+void Connection::settle()
+{
     try {
         run("SET datestyle = 'ISO, YMD'; SET intervalstyle = 'iso_8601'; "
             "SET client_min_messages = 'warning'");
@@ -182,11 +199,60 @@ void Connection::open(const QByteArray& conninfo)
     }
 }
 
+void Connection::startOpen(const QByteArray& conninfo)
+{
+    close();
+    conninfo_ = conninfo;
+    conn_ = connectTo(conninfo, false);
+    opening_ = true;
+    openingSince_.start();
+    polled_ = PGRES_POLLING_WRITING;
+}
+
+bool Connection::pollOpen()
+{
+    if (!opening_)
+        return isOpen() && !isBroken();
+    auto failed = [this] {
+        const QString why = serverText(PQerrorMessage(conn_));
+        close();
+        throw ServerError(
+            QStringLiteral("Не удалось подключиться к серверу базы данных: %1.").arg(why), {},
+            true);
+    };
+    for (;;) {
+        // Polled only when the socket is ready for what the last poll waits for.
+        pollfd ready{PQsocket(conn_), short(polled_ == PGRES_POLLING_READING ? POLLIN : POLLOUT),
+                     0};
+        const int n = ::poll(&ready, 1, 0);
+        if (n == 0) {
+            if (openingSince_.hasExpired(10000)) {
+                close();
+                throw ServerError(QStringLiteral("Не удалось подключиться к серверу базы данных: "
+                                                 "сервер не отвечает."),
+                                  {}, true);
+            }
+            return false;
+        }
+        if (n < 0 && errno != EINTR)
+            failed();
+        polled_ = PQconnectPoll(conn_);
+        if (polled_ == PGRES_POLLING_FAILED)
+            failed();
+        if (polled_ == PGRES_POLLING_OK) {
+            opening_ = false;
+            settle();
+            return true;
+        }
+    }
+}
+
 void Connection::close()
 {
     if (conn_)
         PQfinish(conn_);
     conn_ = nullptr;
+    opening_ = false;
     prepared_.clear();
 }
 

@@ -6,6 +6,7 @@
 #include "errors.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -95,6 +96,14 @@ public:
 
     /// Connects (UTF-8 client encoding, ISO dates); raises ServerError.
     void open(const QByteArray& conninfo);
+    /// Begins connecting without waiting for the server; pollOpen() goes on. Raises ServerError
+    /// when it cannot even begin.
+    void startOpen(const QByteArray& conninfo);
+    /// Goes on with connecting, without waiting: true once open, false while the server has
+    /// not answered yet; raises ServerError when it failed or the server kept silent too long.
+    bool pollOpen();
+    /// Between startOpen() and the end of connecting.
+    bool opening() const { return opening_; }
     void close();
     bool isOpen() const { return conn_ != nullptr; }
     /// The connection was opened and is now known to be gone.
@@ -126,10 +135,14 @@ public:
 private:
     [[noreturn]] void fail(pg_result* r);
     Result check(pg_result* r);
+    void settle(); // the session's settings, on a connection just made
 
     QString what_;
     QByteArray conninfo_;
     pg_conn* conn_ = nullptr;
+    bool opening_ = false;
+    QElapsedTimer openingSince_;
+    int polled_ = 0; // what the last PQconnectPoll waits for
     QHash<QByteArray, QByteArray> prepared_; // SQL text -> statement name
 };
 

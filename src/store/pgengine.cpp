@@ -692,13 +692,20 @@ void Listener::committed(const PgEngine* by, const QByteArray& channel, int send
 void Listener::drain()
 {
     if (!conn_.isOpen() || conn_.isBroken()) {
-        // A server out of reach may keep each attempt waiting for seconds: after a failed
-        // one, the next comes a few seconds later.
+        // Connected anew without waiting for the server (the program goes on meanwhile, and
+        // a server out of reach keeps nobody waiting); after a failed attempt, the next comes
+        // a second later.
         const auto now = std::chrono::steady_clock::now();
-        if (failed_ && now - failedAt_ < std::chrono::seconds(3))
-            return;
         try {
-            connect();
+            if (!conn_.opening()) {
+                if (failed_ && now - failedAt_ < std::chrono::seconds(1))
+                    return;
+                conn_.startOpen(conninfo_);
+            }
+            if (!conn_.pollOpen())
+                return;
+            for (const QByteArray& c : channels_)
+                conn_.run("LISTEN " + ident(c.constData()));
             failed_ = false;
         } catch (const StoreError&) {
             conn_.close();

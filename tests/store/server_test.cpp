@@ -12,6 +12,11 @@
 #include <store/conf.h>
 #include <store/pgschema.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace store;
 using namespace storetest;
 
@@ -89,6 +94,30 @@ TEST(Server, aFolderHoldsTheBankDirectoryOnTheServerOrAsItsFile)
     KVITAL_NEED_SERVER();
     DataDir server(true);
     EXPECT_TRUE(holdsTable(server.path(), "Banks.db"));
+}
+
+// Connecting anew in the background never waits for the server: one that takes the
+// connection and keeps silent leaves it opening, and the program goes on.
+TEST(Server, connectingWithoutWaitingLeavesASilentServerPending)
+{
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    detail::pg::Connection c;
+    c.startOpen("host=127.0.0.1 port=" + QByteArray::number(ntohs(at.sin_port)) +
+                " dbname=kvital user=buh sslmode=disable");
+    EXPECT_TRUE(c.opening());
+    EXPECT_FALSE(c.pollOpen());
+    EXPECT_FALSE(c.pollOpen());
+    EXPECT_TRUE(c.opening());
+    c.close();
+    ::close(silent);
 }
 
 // Texts ordered by the server's key expression, equal keys in their given order.
