@@ -164,7 +164,7 @@ private:
     {
         for (const auto& [field, caption] :
              {std::pair{F::BIK_pl, "БИК банка плательщика"}, {F::BIK_pol, "БИК банка получателя"}}) {
-            const QStringView v = QStringView(doc_[field]).trimmed();
+            const QStringView v = trimmedView(doc_[field]);
             if (!v.isEmpty() && !allDigits(v, 9))
                 add(caption, QStringLiteral("должен состоять из 9 цифр"));
         }
@@ -172,7 +172,7 @@ private:
                                              {F::SchBank_pl, "Корсчет банка плательщика"},
                                              {F::Sch_pol, "Счет получателя"},
                                              {F::SchBank_pol, "Корсчет банка получателя"}}) {
-            const QStringView v = QStringView(doc_[field]).trimmed();
+            const QStringView v = trimmedView(doc_[field]);
             if (!v.isEmpty() && !allDigits(v, 20))
                 add(caption, QStringLiteral("должен состоять из 20 цифр"));
         }
@@ -183,21 +183,21 @@ private:
         };
         for (const Side& side : sides()) {
             each(side.innField,
-                 rules::InnFaults(utf8(QStringView(doc_[side.inn]).trimmed()), side.innField));
+                 rules::InnFaults(utf8(trimmedView(doc_[side.inn])), side.innField));
             each(side.kppField,
-                 rules::KppFaults(utf8(QStringView(doc_[side.kpp]).trimmed()), side.kppField));
+                 rules::KppFaults(utf8(trimmedView(doc_[side.kpp])), side.kppField));
         }
         if (budget) {
             std::vector<std::string> v;
             for (F f : {F::Status, F::KBK, F::OKTMO, F::Osn, F::Period, F::NumDoc, F::DateDoc,
                         F::TypePl})
-                v.push_back(utf8(QStringView(doc_[f]).trimmed()));
+                v.push_back(utf8(trimmedView(doc_[f])));
             each("Поля 101–110",
                  rules::BudgetFaults({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]}));
         }
 
-        const QStringView account = QStringView(doc_[F::Sch_pol]).trimmed();
-        const QStringView bik = QStringView(doc_[F::BIK_pol]).trimmed();
+        const QStringView account = trimmedView(doc_[F::Sch_pol]);
+        const QStringView bik = trimmedView(doc_[F::BIK_pol]);
         if (allDigits(account, 20) && allDigits(bik, 9)) {
             const std::string a = utf8(account);
             if (rules::CheckAccountKey(utf8(bik), a) != a)

@@ -347,7 +347,7 @@ std::vector<QString> documentFields(int kind, const store::TableDef& def)
 bool hasBudget(const Document& doc)
 {
     const KindDef* k = kindDef(doc.kind);
-    return k && k->budget && !doc[Field::Status].trimmed().isEmpty();
+    return k && k->budget && !trimmedView(doc[Field::Status]).isEmpty();
 }
 
 namespace {
@@ -355,7 +355,7 @@ namespace {
 // The bank's name split as splitBankName() says, as views of `name`.
 std::pair<QStringView, QStringView> splitBankView(QStringView name)
 {
-    const QStringView trimmed = name.trimmed();
+    const QStringView trimmed = trimmedView(name);
     const qsizetype at = trimmed.lastIndexOf(QLatin1String(", "));
     if (at > 0 && trimmed.mid(at + 2).startsWith(u"г."))
         return {trimmed.left(at).trimmed(), trimmed.mid(at + 2).trimmed()};
@@ -437,13 +437,13 @@ QStringView fileValueView(const Key& key, const Document& doc, QString& scratch)
     case Value::Text:
     case Value::Number:
     case Value::Date:
-        return QStringView(v).trimmed();
+        return trimmedView(v);
     case Value::Amount:
         scratch = fileAmount(v).value_or(QString());
         return scratch;
     case Value::Party: {
-        const QStringView inn = QStringView(v).trimmed(),
-                          name = QStringView(doc[key.other]).trimmed();
+        const QStringView inn = trimmedView(v),
+                          name = trimmedView(doc[key.other]);
         if (inn.isEmpty())
             return name;
         scratch.clear();
@@ -467,7 +467,7 @@ QStringView fileValueView(const Key& key, const Document& doc, QString& scratch)
                 w.emplace_back(QString::fromUtf8(ours), QString::fromUtf8(theirs));
             return w;
         }();
-        const QStringView t = QStringView(v).trimmed();
+        const QStringView t = trimmedView(v);
         for (const auto& [ours, theirs] : ways)
             if (t.compare(ours, Qt::CaseInsensitive) == 0)
                 return theirs;
@@ -476,7 +476,7 @@ QStringView fileValueView(const Key& key, const Document& doc, QString& scratch)
     case Value::Purpose: {
         const QStringView t = QStringView(v);
         if (!t.contains(u'\n') && !t.contains(u'\r'))
-            return t.trimmed();
+            return trimmedView(t);
         scratch = withoutBreaks(t).trimmed();
         return scratch;
     }
@@ -496,7 +496,7 @@ QStringView fileValueView(const Key& key, const Document& doc, QString& scratch)
         }
     }
     case Value::Budget: {
-        const QStringView t = QStringView(v).trimmed();
+        const QStringView t = trimmedView(v);
         if (!t.isEmpty())
             return t;
         scratch = QStringLiteral("0");

@@ -194,6 +194,19 @@ std::optional<qint64> kopecks(QStringView text);
 /// The city is empty when the name has none.
 std::pair<QString, QString> splitBankName(const QString& name);
 
+/// `text` without the white space at its ends, as QStringView::trimmed() gives it; at once for
+/// the usual value that starts and ends with a letter, a digit or a sign.
+inline QStringView trimmedView(QStringView text)
+{
+    auto plain = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u > 0x20 && u < 0x7F) || (u >= 0x400 && u < 0x500);
+    };
+    if (text.isEmpty() || (plain(text.front()) && plain(text.back())))
+        return text;
+    return text.trimmed();
+}
+
 QString fileDate(const QDate& date);
 /// The date of a dd.mm.yyyy text (two, two and four digits); an invalid date for anything else.
 QDate dateOf(QStringView text);

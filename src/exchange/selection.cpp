@@ -49,13 +49,16 @@ std::vector<Document> selectDocuments(store::Table& table, int kind, const QDate
     if (table.state() != store::State::Browse)
         throw std::logic_error("selectDocuments: the table is being edited");
 
-    struct Found
+    // The documents as found, and their places in number order (then date) sorted apart: a
+    // document is large to move.
+    struct Place
     {
         int number;
         QDate date;
-        Document doc;
+        std::size_t found;
     };
-    std::vector<Found> found;
+    std::vector<Document> found;
+    std::vector<Place> places;
     const std::vector<Carried> fields = carried(kind, table.def());
     const QString wanted = account.trimmed();
     const QString dateField = QStringLiteral("Data"), numberField = QStringLiteral("N_pp");
@@ -77,9 +80,10 @@ std::vector<Document> selectDocuments(store::Table& table, int kind, const QDate
                         break;
                     if (day < from) // the nearest key is the last row when none is later
                         break;
-                    if (table.text(accountField).trimmed() == wanted)
-                        found.push_back(
-                            {table.integer(numberField), day, read(table, kind, fields)});
+                    if (table.text(accountField).trimmed() == wanted) {
+                        places.push_back({table.integer(numberField), day, found.size()});
+                        found.push_back(read(table, kind, fields));
+                    }
                 }
             }
         } catch (...) {
@@ -92,13 +96,13 @@ std::vector<Document> selectDocuments(store::Table& table, int kind, const QDate
         if (mark.isValid())
             table.gotoBookmark(mark);
     }
-    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
         return a.number != b.number ? a.number < b.number : a.date < b.date;
     });
     std::vector<Document> out;
     out.reserve(found.size());
-    for (Found& f : found)
-        out.push_back(std::move(f.doc));
+    for (const Place& p : places)
+        out.push_back(std::move(found[p.found]));
     return out;
 }
 
