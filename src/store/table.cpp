@@ -275,8 +275,7 @@ struct Table::Impl
             const QLatin1String f = fieldNames[i];
             if (f.size() != name.size())
                 continue;
-            // The very string that found this field last time (its characters cannot have
-            // changed while it is held here) needs no comparing.
+            // The very string that found this field last time needs no comparing.
             if (asked[i].constData() == name.constData() && !name.isEmpty())
                 return int(i);
             const QChar* c = name.constData();
@@ -287,7 +286,10 @@ struct Table::Impl
                 ++l;
             }
             if (l == lend) {
-                asked[i] = name;
+                // Kept only when the string owns its characters: then they stay as they are
+                // while held here (raw data may be changed or freed under the string).
+                if (name.data_ptr().isMutable())
+                    asked[i] = name;
                 return int(i);
             }
         }

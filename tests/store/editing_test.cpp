@@ -544,4 +544,23 @@ TEST(Fields, areFoundByNameHoweverGiven)
         }
         EXPECT_EQ(row, 2);
     }
+
+    // Raw characters that another name is then written over.
+    t->first();
+    t->edit();
+    t->setText("INN_pl", "7701234567");
+    t->setText("Sch_pl", "40702810200000001234");
+    t->post();
+    QChar raw[6];
+    const auto rawName = [&](const char* n) {
+        for (int i = 0; i < 6; ++i)
+            raw[i] = QLatin1Char(n[i]);
+        return QString::fromRawData(raw, 6);
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(t->text(number), "1");
+        EXPECT_EQ(t->text(rawName("INN_pl")), "7701234567");
+        EXPECT_EQ(t->text(number), "1");
+        EXPECT_EQ(t->text(rawName("Sch_pl")), "40702810200000001234");
+    }
 }
