@@ -295,9 +295,15 @@ const KindDef* kindOfSection(const QString& section)
     QString s = section.trimmed();
     s.replace(u'ё', u'е');
     s.replace(u'Ё', u'Е');
-    for (const KindDef& k : kKinds)
-        if (s.compare(QString::fromUtf8(k.section), Qt::CaseInsensitive) == 0)
-            return &k;
+    static const auto names = [] {
+        std::vector<QString> n;
+        for (const KindDef& k : kKinds)
+            n.push_back(QString::fromUtf8(k.section));
+        return n;
+    }();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (s.compare(names[i], Qt::CaseInsensitive) == 0)
+            return &kKinds[i];
     return nullptr;
 }
 

@@ -123,12 +123,14 @@ ReadFile readFile(const QByteArray& bytes)
         ++number;
         if (nl == all.size() && line.isEmpty())
             break; // the end after the last line end
-        line = line.trimmed();
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        line = trimmedView(line);
         if (line.isEmpty())
             continue;
         const qsizetype eq = line.indexOf(u'=');
-        const QStringView key = (eq < 0 ? line : line.left(eq)).trimmed();
-        const QStringView value = eq < 0 ? QStringView() : line.mid(eq + 1).trimmed();
+        const QStringView key = trimmedView(eq < 0 ? line : line.left(eq));
+        const QStringView value = eq < 0 ? QStringView() : trimmedView(line.mid(eq + 1));
 
         if (in == In::Start) {
             if (line != kMarker)
