@@ -236,8 +236,8 @@ public:
     std::string param(int n) const override { return "$" + std::to_string(n); }
     std::string key(const char* field, bool text) const override
     {
-        const std::string column = std::string("\"") + field + "\"";
-        return text ? "(kv_key(" + column + ") COLLATE \"C\")" : column;
+        // A text key is ordered by the column of its key the schema keeps beside it.
+        return std::string("\"") + (text ? "kv_" : "") + field + "\"";
     }
     std::string keyParam(int n, bool text) const override
     {
