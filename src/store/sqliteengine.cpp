@@ -5,6 +5,7 @@
 #include "ddl.h"
 #include "engine.h"
 #include "errors.h"
+#include "mappedhead.h"
 #include "seek.h"
 #include "sqlite.h"
 #include "values.h"
@@ -18,9 +19,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace store {
@@ -134,29 +133,6 @@ bool readStamp(int fd, Stamp& stamp)
     return n == ssize_t(sizeof h) && stampOf(h, stamp);
 }
 
-// The file's first page mapped, for the header to be read without a system call: next() asks
-// for the stamp once a row. Only on the local file systems whose mappings show every write at
-// once; elsewhere (network shares) nullptr, and the header is read.
-const unsigned char* mapHeader(int fd)
-{
-    struct statfs fs;
-    struct stat st;
-    if (::fstatfs(fd, &fs) != 0 || ::fstat(fd, &st) != 0 || st.st_size < off_t(kStampBytes))
-        return nullptr;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53:     // ext2, ext3, ext4
-    case 0x58465342: // xfs
-    case 0x9123683E: // btrfs
-    case 0x01021994: // tmpfs
-    case 0xF2F52010: // f2fs
-        break;
-    default:
-        return nullptr;
-    }
-    void* p = ::mmap(nullptr, kStampBytes, PROT_READ, MAP_SHARED, fd, 0);
-    return p == MAP_FAILED ? nullptr : static_cast<const unsigned char*>(p);
-}
-
 class SqliteEngine final : public Engine
 {
 public:
@@ -207,11 +183,14 @@ public:
     }
     bool stamp(Stamp& out) const override
     {
-        if (!header_)
-            return readStamp(stampFd(), out);
-        unsigned char h[kStampBytes];
-        std::memcpy(h, header_, sizeof h);
-        return stampOf(h, out);
+        if (header_) {
+            unsigned char h[kStampBytes];
+            std::memcpy(h, header_, sizeof h);
+            if (stampOf(h, out))
+                return true;
+            // Zeros where the file was cut under the mapping: the file as it stands now.
+        }
+        return readStamp(stampFd(), out);
     }
     std::unique_ptr<Engine> reader() const override;
     void openReader() override;
@@ -294,7 +273,8 @@ void SqliteEngine::open(const QString& path, bool exclusive)
         close();
         throw StoreError(QStringLiteral("Таблица %1 занята другой программой.").arg(file_));
     }
-    header_ = mapHeader(lockFd_);
+    // next() asks for the stamp once a row: read from a mapping where one can be had.
+    header_ = mapFileHead(lockFd_, kStampBytes);
     try {
         path_ = path;
         connect(path, false);
@@ -331,10 +311,8 @@ void SqliteEngine::close()
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
-    if (header_) {
-        ::munmap(const_cast<unsigned char*>(header_), kStampBytes);
-        header_ = nullptr;
-    }
+    unmapFileHead(header_, kStampBytes);
+    header_ = nullptr;
     if (lockFd_ >= 0) {
         ::close(lockFd_);
         lockFd_ = -1;

@@ -369,6 +369,46 @@ TEST(Files, failedWriteKeepsThePendingRowAndTheFileWhole)
     EXPECT_EQ(t->recordCount(), 1);
 }
 
+// A backup copied over an open table cuts the file to nothing first: the program reading it
+// says what is wrong meanwhile, and reads the table as it stands once the copy is whole.
+TEST(Files, aTableCutUnderTheProgramIsToldAndReadAgain)
+{
+    KVITAL_FILES_ONLY();
+    DataDir data;
+    {
+        auto t = data.open(TableId::Pol);
+        for (const char* name : {"Андреев", "Борисов", "Власов"})
+            addRecipient(*t, QString::fromUtf8(name));
+    }
+    const QString path = data.file(TableId::Pol);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    EXPECT_EQ(inChild([&]() -> QString {
+                  Table t(TableId::Pol);
+                  t.setDirectory(data.path());
+                  t.open();
+                  t.first();
+                  QFile cut(path);
+                  if (!cut.open(QIODevice::ReadWrite) || !cut.resize(0))
+                      return "cannot cut the file";
+                  try {
+                      t.next();
+                  } catch (const StoreError&) {
+                      // told; the table is no table at the moment
+                  }
+                  if (cut.write(whole) != whole.size() || !cut.flush())
+                      return "cannot write the file back";
+                  t.first();
+                  t.next();
+                  if (t.text("Name_pol") != QStringLiteral("Борисов"))
+                      return "read " + t.text("Name_pol");
+                  return {};
+              }),
+              "");
+}
+
 TEST(Files, mkdataMakesTheSixTablesAndDemoDirectories)
 {
     KVITAL_FILES_ONLY();
