@@ -143,7 +143,11 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
     } announce{table, table.indexName()};
     const QSignalBlocker quiet(&table);
 
-    // The stored documents of the file's dates: the duplicates are among them.
+    // The stored documents of the file's dates and payer accounts: the duplicates are among
+    // them.
+    QSet<QString> accounts;
+    for (const Document& d : docs)
+        accounts.insert(d[kPayerAccount].trimmed());
     table.setIndex(QLatin1String(dk->dateIndex));
     if (!docs.empty() && !table.isEmpty()) {
         table.findNearest(dateText(first));
@@ -153,9 +157,11 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
             const QDate day = table.date(dateField);
             if (day < first || day > last)
                 break;
+            const QString account = table.text(accountField).trimmed();
+            if (!accounts.contains(account))
+                continue;
             if (const auto cents = kopecks(table.text(amountField)))
-                stored.insert({table.integer(numberField), day.toJulianDay(), *cents,
-                               table.text(accountField).trimmed()},
+                stored.insert({table.integer(numberField), day.toJulianDay(), *cents, account},
                               0);
         }
     }

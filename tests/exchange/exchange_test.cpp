@@ -467,17 +467,23 @@ TEST(Import, ANumberIsTakenOnlyInTheYearThatHoldsIt)
               validDocument(1, 5, "06.12.2026", "1.00"), validDocument(1, 5, "06.12.2024", "1.00"),
               validDocument(1, 7, "07.12.2026", "1.00")});
     auto table = data.open(1);
-    // Other amounts: none of them is stored. Only 5 of 2024 has a number that its year holds.
+    // Other amounts or another payer's account: none of them is stored. Only 5 of 2024 and 4
+    // of 2026 have numbers that their years hold.
+    Document otherPayer = validDocument(1, 4, "05.12.2026", "1.00");
+    otherPayer.fields["Sch_pl"] = exchangetest::keyed("044525101", "40702810000000009999");
     const auto report = exchange::importFile(
         *table, 1,
         fileOf({validDocument(1, 8, "01.12.2026", "2.00"), validDocument(1, 5, "01.12.2024", "2.00"),
                 validDocument(1, 4, "01.12.2024", "2.00"), validDocument(1, 6, "01.12.2026", "2.00"),
-                validDocument(1, 7, "01.12.2025", "2.00")}));
-    EXPECT_EQ(report.added, 5);
-    ASSERT_EQ(report.renumbered.size(), 1u);
+                validDocument(1, 7, "01.12.2025", "2.00"), otherPayer}));
+    EXPECT_EQ(report.added, 6);
+    EXPECT_TRUE(report.skipped.empty());
+    ASSERT_EQ(report.renumbered.size(), 2u);
     EXPECT_EQ(report.renumbered[0].number, 5);
     EXPECT_EQ(report.renumbered[0].date, QDate(2024, 12, 1));
     EXPECT_TRUE(report.renumbered[0].what.contains("9")); // the highest, 8 of this file, plus one
+    EXPECT_EQ(report.renumbered[1].number, 4);
+    EXPECT_TRUE(report.renumbered[1].what.contains("10"));
 }
 
 TEST(Import, TakesOnlyThePagesKind)
