@@ -101,9 +101,9 @@ public:
     /// position in def().fields, each as setValue() takes it; an invalid QVariant, and the
     /// identity field always, left to the table) and returns its identity. The current row,
     /// the state and the handlers are left alone and nothing is signalled: the caller tells
-    /// what is bound to the table once the transaction is over. Many rows go in faster so than
-    /// by insert() and post(). Raises StoreError outside a transaction, for a value that does
-    /// not convert, or when the table refuses the row.
+    /// what is bound to the table once the transaction is over. Many rows go in faster this way
+    /// than by insert() and post(). Raises StoreError outside a transaction, for a value that
+    /// does not convert, or when the table refuses the row.
     qint64 append(const std::vector<QVariant>& values);
 
     // --- fields (names without regard to case) --------------------------------------------
