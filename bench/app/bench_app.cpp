@@ -9,6 +9,8 @@
 // The program finds its tables in Data beside the program file, so it runs from a copy in a
 // temporary directory whose Data is a link to the generated tables.
 
+#include "timing.h"
+
 #include "gen.h"
 
 #include <QApplication>
@@ -82,11 +84,7 @@ std::optional<double> timeToPaint(const QString& program, const QStringList& arg
     return ms;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using benchtime::median;
 
 } // namespace
 

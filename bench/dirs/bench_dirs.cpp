@@ -2,6 +2,8 @@
 // one keystroke in its search box takes to move the current row.
 // Prints BENCH|<figure>|<measured>|<floor>|<ratio>|<target> lines.
 
+#include "timing.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -24,17 +26,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchtime::Clock;
+using benchtime::median;
 
 double ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 const char* const kForms[] = {"ООО", "АО", "ПАО", "ЗАО", "ИП", "ГУП"};

@@ -10,6 +10,8 @@
 //
 // The documents saved are deleted again, so that the cached data stay as they were.
 
+#include "timing.h"
+
 #include "pagebench.h"
 
 #include <QApplication>
@@ -32,18 +34,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using benchtime::Clock;
+using benchtime::median;
+using benchtime::msSince;
 
 int gFailures = 0;
 

@@ -5,6 +5,8 @@
 // file written, every document of it found stored. Each beside the time to merely read the same
 // rows from the store. Prints BENCH|<figure>|<measured>|<floor>|<ratio>|<target> lines.
 
+#include "timing.h"
+
 #include "gen.h"
 
 #include <QCoreApplication>
@@ -21,18 +23,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using benchtime::Clock;
+using benchtime::median;
+using benchtime::msSince;
 
 QString rowsLabel(int rows)
 {

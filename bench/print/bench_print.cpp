@@ -2,6 +2,8 @@
 // drawn on the screen, one form written to PDF, and the recipients list of 10^4 recipients to
 // PDF. Runs offscreen. Prints BENCH|<figure>|<measured>|-|-|<target> lines.
 
+#include "timing.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPrintPreviewDialog>
@@ -22,11 +24,7 @@
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using benchtime::median;
 
 void line(const char* figure, double measured, const char* unit, const char* target)
 {

@@ -3,6 +3,8 @@
 // floors (the engine's own C API, the same query shapes), and the measurements through the
 // store that each engine is put through in turn.
 
+#include "timing.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -21,10 +23,9 @@ struct GridColumn;
 
 namespace benchfig {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0);
-double median(std::vector<double> v);
+using benchtime::Clock;
+using benchtime::median;
+using benchtime::msSince;
 std::string ms(double v);
 QString rowsLabel(int rows);
 
