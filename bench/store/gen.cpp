@@ -4,8 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <functional>
 #include <rules/account_key.h>
 #include <rules/fun.h>
 #include <rules/requisites.h>
@@ -15,12 +19,9 @@
 #include <store/errors.h>
 #include <store/schema.h>
 #include <string>
-#include <algorithm>
-#include <vector>
-#include <cstdio>
-#include <exception>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace benchgen {
 
@@ -295,17 +296,21 @@ void fillPaymentOrders(const QString& dir, int rows, const store::TableDef& def)
     sqlite3_close(db);
 }
 
-QString dataDir(const QString& cacheRoot, int rows)
+namespace {
+
+// The folder `name` of the cache, made by `make` in a folder of its own first and renamed into
+// place when whole: an interrupted run leaves nothing that passes for the data.
+QString cached(const QString& cacheRoot, const QString& name,
+               const std::function<void(const QString&)>& make)
 {
-    const QString dir = QDir(cacheRoot).filePath(QStringLiteral("store-orders-%1").arg(rows));
+    const QString dir = QDir(cacheRoot).filePath(name);
     if (QFileInfo::exists(QDir(dir).filePath(QStringLiteral("complete"))))
         return dir;
     const QString part = dir + QStringLiteral(".part");
     QDir(part).removeRecursively();
     QDir(dir).removeRecursively();
     QDir().mkpath(part);
-    store::createDataFiles(part);
-    fillPaymentOrders(part, rows);
+    make(part);
     QFile marker(QDir(part).filePath(QStringLiteral("complete")));
     marker.open(QIODevice::WriteOnly);
     marker.close();
@@ -313,36 +318,39 @@ QString dataDir(const QString& cacheRoot, int rows)
     return dir;
 }
 
+} // namespace
+
+QString dataDir(const QString& cacheRoot, int rows)
+{
+    return cached(cacheRoot, QStringLiteral("store-orders-%1").arg(rows),
+                  [rows](const QString& part) {
+                      store::createDataFiles(part);
+                      fillPaymentOrders(part, rows);
+                  });
+}
+
 QString olderDataDir(const QString& cacheRoot, int rows)
 {
-    const QString dir = QDir(cacheRoot).filePath(QStringLiteral("store-orders-v0-%1").arg(rows));
-    if (QFileInfo::exists(QDir(dir).filePath(QStringLiteral("complete"))))
-        return dir;
-    const QString part = dir + QStringLiteral(".part");
-    QDir(part).removeRecursively();
-    QDir(dir).removeRecursively();
-    QDir().mkpath(part);
-    // Plat as the first layout declared it: the fields of later versions left out, no version
-    // in the header.
-    store::TableDef def = store::tableDef(store::TableId::Plat);
-    std::erase_if(def.fields, [](const store::FieldDef& f) { return f.since > 0; });
-    QByteArray sql = store::detail::createTableSql(def) + ";";
-    for (const auto& ix : store::detail::createIndexSql(def))
-        sql += ix.sql + ";";
-    sqlite3* db = nullptr;
-    const QByteArray path = QFile::encodeName(QDir(part).filePath(QLatin1String(def.file)));
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK)
-        throw store::StoreError(QStringLiteral("Не удалось создать %1").arg(QString::fromUtf8(path)));
-    store::detail::registerCollation(db);
-    check(db, sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr));
-    sqlite3_close(db);
-    fillPaymentOrders(part, rows, def);
-    QFile marker(QDir(part).filePath(QStringLiteral("complete")));
-    marker.open(QIODevice::WriteOnly);
-    marker.close();
-    QDir().rename(part, dir);
-    return dir;
+    return cached(
+        cacheRoot, QStringLiteral("store-orders-v0-%1").arg(rows), [rows](const QString& part) {
+            // Plat as the first layout declared it: the fields of later versions left out, no
+            // version in the header.
+            store::TableDef def = store::tableDef(store::TableId::Plat);
+            std::erase_if(def.fields, [](const store::FieldDef& f) { return f.since > 0; });
+            QByteArray sql = store::detail::createTableSql(def) + ";";
+            for (const auto& ix : store::detail::createIndexSql(def))
+                sql += ix.sql + ";";
+            sqlite3* db = nullptr;
+            const QByteArray path = QFile::encodeName(QDir(part).filePath(QLatin1String(def.file)));
+            if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                nullptr) != SQLITE_OK)
+                throw store::StoreError(
+                    QStringLiteral("Не удалось создать %1").arg(QString::fromUtf8(path)));
+            store::detail::registerCollation(db);
+            check(db, sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr));
+            sqlite3_close(db);
+            fillPaymentOrders(part, rows, def);
+        });
 }
 
 QString cacheRoot()
