@@ -411,13 +411,11 @@ pg::Result PgEngine::run(const QByteArray& sql, const pg::Params& params)
 
 void PgEngine::readRow(const pg::Result& r, int row, int index, StoredRow& out) const
 {
-    out.valid = true;
-    out.id = r.int64(row, 0);
-    out.values.resize(def_.fields.size());
-    for (std::size_t i = 0; i < def_.fields.size(); ++i)
-        out.values[i] = readField(r, row, int(i) + 1, def_.fields[i].type);
-    const int keyField = sql_.indexes[std::size_t(index)].keyField;
-    out.key = keyField < 0 ? QVariant(qlonglong(out.id)) : out.values[std::size_t(keyField)];
+    // The key is the key field's value as read.
+    readStoredRow(
+        def_, sql_.indexes[std::size_t(index)], r.int64(row, 0),
+        [&](int column, FieldType type, QVariant& into) { into = readField(r, row, column, type); },
+        [&](int column, QVariant& into) { into = out.values[std::size_t(column - 1)]; }, out);
 }
 
 void PgEngine::step(int index, const StoredRow* from, Direction dir, int n,
@@ -654,14 +652,11 @@ PgEngine::window(const std::vector<qint64>& ids, const std::vector<int>& fields)
     list += "}";
     pg::Result r = run(sql, pg::Params().text(list));
     out.reserve(std::size_t(r.rows()));
-    for (int i = 0; i < r.rows(); ++i) {
-        std::vector<QVariant> values;
-        values.reserve(fields.size());
-        for (std::size_t c = 0; c < fields.size(); ++c)
-            values.push_back(
-                readField(r, i, int(c) + 1, def_.fields[std::size_t(fields[c])].type));
-        out.emplace_back(r.int64(i, 0), std::move(values));
-    }
+    for (int i = 0; i < r.rows(); ++i)
+        out.emplace_back(r.int64(i, 0),
+                         readColumns(def_, fields, [&](int column, FieldType type, QVariant& into) {
+                             into = readField(r, i, column, type);
+                         }));
     return out;
 }
 

@@ -110,6 +110,36 @@ void stepThrough(const IndexInfo& index, const StoredRow* from, Direction dir, i
                  std::vector<StoredRow>& out,
                  const std::function<void(Seek which, bool batch, std::size_t wanted)>& seek);
 
+/// A result row of a select list of TableSql read into `row`: the identity from column 0, field
+/// i from column i + 1 through `read(column, type, into)`, and the key of order `order`, the
+/// identity's or the key field's through `key(column, into)`. The row's value storage is reused.
+template <class ReadColumn, class ReadKey>
+void readStoredRow(const TableDef& def, const IndexInfo& order, qint64 id, ReadColumn&& read,
+                   ReadKey&& key, StoredRow& row)
+{
+    row.valid = true;
+    row.id = id;
+    row.values.resize(def.fields.size());
+    for (std::size_t i = 0; i < def.fields.size(); ++i)
+        read(int(i) + 1, def.fields[i].type, row.values[i]);
+    if (order.keyField < 0)
+        row.key.setValue(qlonglong(id));
+    else
+        key(order.keyField + 1, row.key);
+}
+
+/// The values of the fields at positions `fields` of a result row of TableSql::columnsSql,
+/// field fields[c] from column c + 1 through `read(column, type, into)`.
+template <class ReadColumn>
+std::vector<QVariant> readColumns(const TableDef& def, const std::vector<int>& fields,
+                                  ReadColumn&& read)
+{
+    std::vector<QVariant> values(fields.size());
+    for (std::size_t c = 0; c < fields.size(); ++c)
+        read(int(c) + 1, def.fields[std::size_t(fields[c])].type, values[c]);
+    return values;
+}
+
 /// A typed value to search `type` keys for: a qlonglong, QDate or QString; an invalid
 /// QVariant for the lowest key. Raises StoreError (Russian text) when `value` does not convert.
 QVariant nearestKey(const QString& value, FieldType type);

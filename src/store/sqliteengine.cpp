@@ -348,16 +348,10 @@ bool SqliteEngine::readRow(sqlite3_stmt* s, int index, StoredRow& row)
         return false;
     if (rc != SQLITE_ROW)
         raise(db_, rc, file_);
-    row.valid = true;
-    row.id = sqlite3_column_int64(s, 0);
-    row.values.resize(def_.fields.size());
-    for (std::size_t i = 0; i < def_.fields.size(); ++i)
-        readColumn(s, int(i) + 1, def_.fields[i].type, row.values[i]);
-    const int keyField = sql_.indexes[std::size_t(index)].keyField;
-    if (keyField < 0)
-        row.key.setValue(qlonglong(row.id));
-    else
-        rawValue(s, keyField + 1, row.key);
+    readStoredRow(
+        def_, sql_.indexes[std::size_t(index)], sqlite3_column_int64(s, 0),
+        [s](int column, FieldType type, QVariant& into) { readColumn(s, column, type, into); },
+        [s](int column, QVariant& into) { rawValue(s, column, into); }, row);
     return true;
 }
 
@@ -668,14 +662,12 @@ SqliteEngine::window(const std::vector<qint64>& ids, const std::vector<int>& fie
         for (std::size_t i = 0; i < n; ++i)
             sqlite3_bind_int64(s, int(i) + 1, ids[at + i]);
         int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            std::vector<QVariant> values;
-            values.reserve(fields.size());
-            for (std::size_t c = 0; c < fields.size(); ++c)
-                values.push_back(
-                    readColumn(s, int(c) + 1, def_.fields[std::size_t(fields[c])].type));
-            out.emplace_back(sqlite3_column_int64(s, 0), std::move(values));
-        }
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            out.emplace_back(sqlite3_column_int64(s, 0),
+                             readColumns(def_, fields, [&s](int column, FieldType type,
+                                                            QVariant& into) {
+                                 readColumn(s, column, type, into);
+                             }));
         if (rc != SQLITE_DONE)
             raise(db_, rc, file_);
     }
