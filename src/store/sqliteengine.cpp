@@ -35,6 +35,8 @@ const Dialect& sqliteDialect()
 }
 
 constexpr int kRowsPerStatement = 64;
+// The page cache of a transaction of many writes, in KiB (a negative size to SQLite).
+constexpr int kLargeCacheKiB = -262144;
 
 // A key column as SQLite holds it, for binding it back unchanged; into `into`, whose text
 // storage is reused when no one else shares it.
@@ -174,12 +176,17 @@ public:
     bool beginRead() override;
     void endRead() override;
     bool inTransaction() const override { return db_ && !sqlite3_get_autocommit(db_); }
-    void beginWrite() override { writeTransaction(); }
+    void beginWrite() override
+    {
+        writeTransaction();
+        largeCache(true);
+    }
     void commitWrite() override { commit(); }
     void rollbackWrite() override
     {
         if (inTransaction())
             rollback();
+        largeCache(false);
     }
     bool stamp(Stamp& out) const override
     {
@@ -212,6 +219,28 @@ private:
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         count_ = -1;
     }
+    // The page cache of a transaction of many writes: large enough to hold every page they
+    // change until the commit, so that none is written out early (each such spill syncs the
+    // journal first). Pages are taken only as they are read, and given back at the end.
+    void largeCache(bool on)
+    {
+        if (on == (normalCache_ != 0))
+            return;
+        if (on) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db_, "PRAGMA cache_size", -1, &s, nullptr) == SQLITE_OK &&
+                sqlite3_step(s) == SQLITE_ROW)
+                normalCache_ = sqlite3_column_int(s, 0);
+            sqlite3_finalize(s);
+            if (normalCache_ == 0)
+                return;
+        }
+        const QByteArray sql =
+            "PRAGMA cache_size=" + QByteArray::number(on ? kLargeCacheKiB : normalCache_);
+        sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr);
+        if (!on)
+            normalCache_ = 0;
+    }
 
     const TableDef& def_;
     const QString file_; // "Plat.db", for messages
@@ -227,6 +256,7 @@ private:
     std::vector<sqlite3_stmt*> keyStmts_;
     qint64 count_ = -1, countVersion_ = -1;
     std::vector<StoredRow> spare_; // rows handed back, read into again
+    int normalCache_ = 0; // the page cache's size while a large one is lent; 0: none lent
 };
 
 void SqliteEngine::connect(const QString& path, bool readOnly)
@@ -311,6 +341,7 @@ void SqliteEngine::close()
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
+    normalCache_ = 0;
     unmapFileHead(header_, kStampBytes);
     header_ = nullptr;
     if (lockFd_ >= 0) {
@@ -545,8 +576,10 @@ void SqliteEngine::commit()
     if (rc != SQLITE_OK) {
         const QString text = errorText(db_, rc, file_);
         rollback();
+        largeCache(false);
         throw StoreError(text);
     }
+    largeCache(false);
 }
 
 WriteResult SqliteEngine::update(qint64 id, const std::vector<QVariant>& values,

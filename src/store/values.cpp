@@ -396,8 +396,37 @@ std::optional<int> parseInteger(const QString& text)
     return int(v);
 }
 
+namespace {
+
+// A date written whole, "dd.MM.yyyy" with a year of four digits from 1000, read without the
+// general parser; nullopt for any other text.
+std::optional<QDate> wholeDate(QStringView t)
+{
+    if (t.size() != 10 || t[2] != u'.' || t[5] != u'.')
+        return std::nullopt;
+    int part[3] = {0, 0, 0};
+    static constexpr int from[3] = {0, 3, 6}, to[3] = {2, 5, 10};
+    for (int p = 0; p < 3; ++p)
+        for (int i = from[p]; i < to[p]; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            part[p] = part[p] * 10 + (c - u'0');
+        }
+    if (part[2] < 1000)
+        return std::nullopt;
+    const QDate d(part[2], part[1], part[0]);
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+} // namespace
+
 std::optional<QDate> parseDate(const QString& text)
 {
+    if (auto quick = wholeDate(text))
+        return quick;
     const QString t = text.trimmed();
     QDate d = QDate::fromString(t, QStringLiteral("d.M.yyyy"));
     if (!d.isValid() && t.size() == 10 && t[4] == u'-')

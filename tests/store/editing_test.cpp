@@ -495,6 +495,43 @@ TEST(Table, nullsAndConversions)
     EXPECT_EQ(t->text("Naz"), QStringLiteral("строка 1\nстрока 2"));
 }
 
+TEST(Table, dateTextsAreReadAsWrittenOrRefused)
+{
+    const struct
+    {
+        const char* text;
+        QDate date; // invalid: refused
+    } cases[] = {
+        {"05.03.2024", QDate(2024, 3, 5)},  {"5.3.2024", QDate(2024, 3, 5)},
+        {" 05.03.2024 ", QDate(2024, 3, 5)}, {"2024-03-05", QDate(2024, 3, 5)},
+        {"29.02.2024", QDate(2024, 2, 29)}, {"31.12.9999", QDate(9999, 12, 31)},
+        {"29.02.2023", QDate()},            {"31.04.2024", QDate()},
+        {"00.03.2024", QDate()},            {"05.13.2024", QDate()},
+        {"05.03.20x4", QDate()},            {"05/03/2024", QDate()},
+    };
+    DataDir data;
+    auto t = data.open(TableId::Plat);
+    t->insert();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (!c.date.isValid()) {
+            EXPECT_THROW(t->setText("Data", c.text), StoreError);
+            continue;
+        }
+        t->setText("Data", c.text);
+        EXPECT_EQ(t->date("Data"), c.date);
+    }
+    // The row appended inside a transaction takes its date text the same way.
+    std::vector<QVariant> row(t->def().fields.size());
+    row[std::size_t(t->fieldIndex("Data"))] = QStringLiteral("05.03.2024");
+    t->cancel();
+    t->transact([&] { t->gotoBookmark({t->append(row)}); });
+    EXPECT_EQ(t->date("Data"), QDate(2024, 3, 5));
+    row[std::size_t(t->fieldIndex("Data"))] = QStringLiteral("30.02.2024");
+    EXPECT_THROW(t->transact([&] { t->append(row); }), StoreError);
+    EXPECT_EQ(t->recordCount(), 1);
+}
+
 TEST(DataSource, mirrorsTheStateAndStartsEditing)
 {
     DataDir data;
