@@ -4,7 +4,7 @@
 KVITAL_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins qt6-translations-l10n
-    libsqlite3-dev libxlsxwriter-dev libzip-dev zlib1g-dev pxlib-dev
+    libsqlite3-dev libzip-dev zlib1g-dev pxlib-dev
     libpq-dev
     fonts-liberation2
     xdg-utils

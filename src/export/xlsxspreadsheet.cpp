@@ -1,19 +1,25 @@
 #include "xlsxspreadsheet.h"
 
+#include "zipwriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <atomic>
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <ui/seams.h>
 #include <vector>
-#include <xlsxwriter.h>
 
 namespace exporting {
 
@@ -21,11 +27,33 @@ namespace {
 
 // Rows this far above the latest row written are streamed to the file.
 constexpr int kRowWindow = 16;
-// Streamed rows travel to the writer in batches; at most this many batches wait.
-constexpr std::size_t kBatchRows = 256;
-constexpr std::size_t kQueuedBatches = 16;
+// The sheet's limits.
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
+constexpr qsizetype kMaxText = 32767;
+// Streamed rows are turned into XML and deflated in batches of this many rows (about a megabyte
+// of XML for a document table), each on a worker; at most kQueuedPerWorker batches per worker
+// wait or run.
+constexpr std::size_t kBatchRows = 512;
+constexpr std::size_t kQueuedPerWorker = 2;
+constexpr unsigned kMaxWorkers = 8;
+// Deflate level of the sheet: a middle one. Its XML is large and repetitive; the default 6 makes
+// the file a fifth smaller but costs clearly more time where there are few cores to share it.
+constexpr int kSheetLevel = 3;
+constexpr int kPartLevel = 6;
+// The head of the sheet (dimension and selection, known only at the end) goes into a block of
+// this size reserved at the front of the sheet's data.
+constexpr std::size_t kHeadSize = 1024;
 
 const QString kTextFormat = QStringLiteral("@");
+const QString kDateFormat = QStringLiteral("dd.mm.yyyy");
+
+// Cell formats of the styles part: General, text, date, then any other number format given.
+constexpr int kGeneralStyle = 0;
+constexpr int kTextStyle = 1;
+constexpr int kDateStyle = 2;
+constexpr int kFirstOtherStyle = 3;
+constexpr int kFirstCustomFormatId = 164; // below are the formats every reader knows
 
 struct Cell
 {
@@ -33,15 +61,19 @@ struct Cell
     {
         Empty,
         Text,
-        Number,
-        Date
+        Number
     };
     bool used = false;
+    bool date = false;  // a Number holding a date's serial
     Kind kind = Kind::Empty;
-    bool textFormat = false; // "@" given through the selection
-    QString otherFormat;     // any other number format given through the selection
-    double number = 0;       // Number, or the date's serial
+    int style = -1;     // given through the selection; -1: the kind's own
+    int number = 0;
     QString text;
+
+    int effectiveStyle() const
+    {
+        return style >= 0 ? style : date ? kDateStyle : kGeneralStyle;
+    }
 };
 
 struct StreamedRow
@@ -51,209 +83,413 @@ struct StreamedRow
 };
 using Batch = std::vector<StreamedRow>;
 
-bool isHex(QChar c)
+/// A growing byte buffer that does not clear what it is about to overwrite.
+class Buffer
 {
-    const char16_t u = c.unicode();
+public:
+    Buffer() = default;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    ~Buffer() { std::free(data_); }
+
+    /// Room for `n` more bytes at end(); advance() then counts those written.
+    char* room(std::size_t n)
+    {
+        if (size_ + n > capacity_) {
+            std::size_t cap = std::max<std::size_t>(capacity_ * 2, 1 << 16);
+            while (cap < size_ + n)
+                cap *= 2;
+            char* p = static_cast<char*>(std::realloc(data_, cap));
+            if (!p)
+                throw std::bad_alloc();
+            data_ = p;
+            capacity_ = cap;
+        }
+        return data_ + size_;
+    }
+    void advance(std::size_t n) { size_ += n; }
+    void append(std::string_view s)
+    {
+        std::memcpy(room(s.size()), s.data(), s.size());
+        size_ += s.size();
+    }
+    void appendInt(long long v)
+    {
+        char* p = room(24);
+        size_ = std::size_t(std::to_chars(p, p + 24, v).ptr - data_);
+    }
+    void truncate(std::size_t n) { size_ = n; }
+    std::size_t size() const { return size_; }
+    const char* data() const { return data_; }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+
+/// "A", "B", …, "XFD": the letters of every column the sheet holds.
+const std::vector<std::string>& columnNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v(kMaxColumns + 1);
+        for (int c = 1; c <= kMaxColumns; ++c) {
+            std::string s;
+            for (int n = c; n > 0; n = (n - 1) / 26)
+                s.insert(s.begin(), char('A' + (n - 1) % 26));
+            v[std::size_t(c)] = s;
+        }
+        return v;
+    }();
+    return names;
+}
+
+std::string cellName(int row, int column)
+{
+    return columnNames()[std::size_t(column)] + std::to_string(row);
+}
+
+bool isHex(char16_t u)
+{
     return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
 }
 
-/// The text as the file's strings hold it. A reader turns "_xHHHH_" into the character with that
-/// code, so an underscore that starts such a sequence in the text itself is written as its own
-/// escape "_x005F_"; a NUL, which the writer's C strings cannot carry, is written as "_x0000_".
-/// The other control characters the writer escapes itself.
-QByteArray cellText(const QString& text)
+char* hexEscape(char* o, unsigned code)
 {
-    const auto needsEscape = [&](qsizetype i) {
-        return text.at(i) == u'_' && i + 6 < text.size() && text.at(i + 1) == u'x' &&
-               isHex(text.at(i + 2)) && isHex(text.at(i + 3)) && isHex(text.at(i + 4)) &&
-               isHex(text.at(i + 5)) && text.at(i + 6) == u'_';
-    };
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i) != QChar(0) && !needsEscape(i))
-        ++i;
-    if (i == text.size())
-        return text.toUtf8();
-    QString out = text.left(i);
-    out.reserve(text.size() + 14);
-    for (; i < text.size(); ++i) {
-        if (text.at(i) == QChar(0))
-            out += QLatin1String("_x0000_");
-        else if (needsEscape(i))
-            out += QLatin1String("_x005F_");
-        else
-            out += text.at(i);
+    static const char digits[] = "0123456789ABCDEF";
+    *o++ = '_';
+    *o++ = 'x';
+    for (int shift = 12; shift >= 0; shift -= 4)
+        *o++ = digits[(code >> shift) & 0xf];
+    *o++ = '_';
+    return o;
+}
+
+char* literal(char* o, std::string_view s)
+{
+    std::memcpy(o, s.data(), s.size());
+    return o + s.size();
+}
+
+/// The text as XML character data of the file's strings, in UTF-8. A reader turns "_xHHHH_"
+/// into the character with that code, so an underscore that starts such a sequence in the text
+/// itself is written as its own escape "_x005F_". Characters XML cannot carry (NUL and the other
+/// control characters but tab and line feed, a carriage return, which XML would drop, the
+/// non-characters U+FFFE and U+FFFF, and halves of surrogate pairs standing alone) are written
+/// as that escape too.
+void appendText(Buffer& out, const QString& text)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    char* o = out.room(std::size_t(n) * 7); // "_x005F_" is the longest for one unit
+    char* const start = o;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i];
+        if (u < 0x80) {
+            if (u >= 0x20) {
+                switch (u) {
+                case u'&':
+                    o = literal(o, "&amp;");
+                    break;
+                case u'<':
+                    o = literal(o, "&lt;");
+                    break;
+                case u'>':
+                    o = literal(o, "&gt;");
+                    break;
+                case u'_':
+                    if (i + 6 < n && s[i + 1] == u'x' && isHex(s[i + 2]) && isHex(s[i + 3]) &&
+                        isHex(s[i + 4]) && isHex(s[i + 5]) && s[i + 6] == u'_')
+                        o = literal(o, "_x005F_");
+                    else
+                        *o++ = '_';
+                    break;
+                default:
+                    *o++ = char(u);
+                }
+            } else if (u == u'\t' || u == u'\n') {
+                *o++ = char(u);
+            } else {
+                o = hexEscape(o, u);
+            }
+        } else if (u < 0x800) {
+            *o++ = char(0xC0 | (u >> 6));
+            *o++ = char(0x80 | (u & 0x3F));
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            if (u <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+                const char32_t cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+                *o++ = char(0xF0 | (cp >> 18));
+                *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+                *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+                *o++ = char(0x80 | (cp & 0x3F));
+                ++i;
+            } else {
+                o = hexEscape(o, u);
+            }
+        } else if (u >= 0xFFFE) {
+            o = hexEscape(o, u);
+        } else {
+            *o++ = char(0xE0 | (u >> 12));
+            *o++ = char(0x80 | ((u >> 6) & 0x3F));
+            *o++ = char(0x80 | (u & 0x3F));
+        }
     }
-    return out.toUtf8();
+    out.advance(std::size_t(o - start));
 }
 
-std::string cellError(int row, int column, lxw_error err)
+bool edgeIsSpace(const QString& text)
 {
-    if (err == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
-        return QStringLiteral("Текст для ячейки (строка %1, столбец %2) длиннее 32767 знаков и в "
-                              "лист не входит.")
-            .arg(row)
-            .arg(column)
-            .toStdString();
-    return QStringLiteral("Ячейка (строка %1, столбец %2) не записана в лист: %3")
-        .arg(row)
-        .arg(column)
-        .arg(QString::fromUtf8(lxw_strerror(err)))
-        .toStdString();
+    const auto space = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+    };
+    return space(text.front()) || space(text.back());
 }
 
-/// Writes streamed rows into the worksheet on a thread of its own, so that turning cells into
-/// XML overlaps the reading of the table. Between start() and finish() only this thread touches
-/// the workbook.
-class Writer
+/// The rows as the sheet's XML: <row> elements, one <c> for each cell that has a value or a
+/// format of its own.
+void appendRows(Buffer& out, const Batch& batch)
+{
+    const auto& names = columnNames();
+    for (const StreamedRow& r : batch) {
+        const std::size_t rowStart = out.size();
+        out.append("<row r=\"");
+        out.appendInt(r.row);
+        out.append("\">");
+        bool any = false;
+        for (std::size_t i = 0; i < r.cells.size(); ++i) {
+            const Cell& c = r.cells[i];
+            const int style = c.effectiveStyle();
+            if (!c.used || (c.kind == Cell::Kind::Empty && style == kGeneralStyle))
+                continue;
+            any = true;
+            out.append("<c r=\"");
+            out.append(names[i + 1]);
+            out.appendInt(r.row);
+            out.append("\"");
+            if (style != kGeneralStyle) {
+                out.append(" s=\"");
+                out.appendInt(style);
+                out.append("\"");
+            }
+            switch (c.kind) {
+            case Cell::Kind::Empty:
+                out.append("/>");
+                break;
+            case Cell::Kind::Number:
+                out.append("><v>");
+                out.appendInt(c.number);
+                out.append("</v></c>");
+                break;
+            case Cell::Kind::Text:
+                out.append(edgeIsSpace(c.text) ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                                               : " t=\"inlineStr\"><is><t>");
+                appendText(out, c.text);
+                out.append("</t></is></c>");
+                break;
+            }
+        }
+        if (any)
+            out.append("</row>");
+        else
+            out.truncate(rowStart);
+    }
+}
+
+/// Text for an XML attribute value.
+std::string attribute(const QString& s)
+{
+    std::string out;
+    for (char c : s.toStdString()) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+constexpr std::string_view kXmlDeclaration =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr std::string_view kRelNs =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+std::string contentTypes()
+{
+    return std::string(kXmlDeclaration) +
+           "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"rels\" "
+           "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+           "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+           "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+           "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
+           "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+           "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
+           "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+           "</Types>";
+}
+
+std::string packageRelationships()
+{
+    return std::string(kXmlDeclaration) +
+           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"rId1\" Type=\"" + std::string(kRelNs) +
+           "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+           "</Relationships>";
+}
+
+std::string workbook()
+{
+    return std::string(kXmlDeclaration) + "<workbook xmlns=\"" + std::string(kMainNs) +
+           "\" xmlns:r=\"" + std::string(kRelNs) +
+           "\"><bookViews><workbookView/></bookViews>"
+           "<sheets><sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+}
+
+std::string workbookRelationships()
+{
+    return std::string(kXmlDeclaration) +
+           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"rId1\" Type=\"" + std::string(kRelNs) +
+           "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+           "<Relationship Id=\"rId2\" Type=\"" + std::string(kRelNs) +
+           "/styles\" Target=\"styles.xml\"/>"
+           "</Relationships>";
+}
+
+/// The styles part: one font, the two fills every reader expects, and the cell formats.
+std::string styles(const QStringList& otherFormats)
+{
+    std::string s(kXmlDeclaration);
+    s += "<styleSheet xmlns=\"" + std::string(kMainNs) + "\">";
+    s += "<numFmts count=\"" + std::to_string(otherFormats.size() + 1) + "\">";
+    s += "<numFmt numFmtId=\"" + std::to_string(kFirstCustomFormatId) + "\" formatCode=\"" +
+         attribute(kDateFormat) + "\"/>";
+    for (qsizetype i = 0; i < otherFormats.size(); ++i)
+        s += "<numFmt numFmtId=\"" + std::to_string(kFirstCustomFormatId + 1 + i) +
+             "\" formatCode=\"" + attribute(otherFormats[i]) + "\"/>";
+    s += "</numFmts>"
+         "<fonts count=\"1\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/>"
+         "<family val=\"2\"/><scheme val=\"minor\"/></font></fonts>"
+         "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+         "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+         "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border>"
+         "</borders>"
+         "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+         "</cellStyleXfs>";
+    const auto xf = [](int formatId) {
+        return "<xf numFmtId=\"" + std::to_string(formatId) +
+               "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"" +
+               (formatId ? " applyNumberFormat=\"1\"/>" : "/>");
+    };
+    s += "<cellXfs count=\"" + std::to_string(kFirstOtherStyle + otherFormats.size()) + "\">";
+    s += xf(0);
+    s += xf(49); // "@"
+    s += xf(kFirstCustomFormatId);
+    for (qsizetype i = 0; i < otherFormats.size(); ++i)
+        s += xf(kFirstCustomFormatId + 1 + int(i));
+    s += "</cellXfs>"
+         "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"
+         "</cellStyles><dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
+    return s;
+}
+
+/// The sheet's XML before its rows, padded with blanks to exactly kHeadSize bytes.
+std::string sheetHead(const std::string& dimension, const std::string& selected)
+{
+    std::string s(kXmlDeclaration);
+    s += "<worksheet xmlns=\"" + std::string(kMainNs) + "\" xmlns:r=\"" + std::string(kRelNs) +
+         "\"><dimension ref=\"" + dimension +
+         "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
+         "<selection activeCell=\"" + selected + "\" sqref=\"" + selected +
+         "\"/></sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
+    if (s.size() > kHeadSize)
+        throw std::logic_error("xlsx: the sheet head outgrew its room");
+    s.resize(kHeadSize, ' ');
+    return s;
+}
+
+constexpr std::string_view kSheetDataStart = "<sheetData>";
+constexpr std::string_view kSheetEnd =
+    "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+    "header=\"0.3\" footer=\"0.3\"/></worksheet>";
+
+/// A few threads that turn batches into deflated pieces of the sheet.
+class Workers
 {
 public:
-    Writer(lxw_workbook* wb, lxw_worksheet* ws, lxw_format* text, lxw_format* date)
-        : wb_(wb), ws_(ws), text_(text), date_(date)
+    explicit Workers(unsigned count)
     {
+        for (unsigned i = 0; i < count; ++i)
+            threads_.emplace_back([this] { run(); });
     }
-    ~Writer() { stop(); }
-
-    void start()
-    {
-        thread_ = std::thread([this] { run(); });
-    }
-
-    /// Hands a batch over; waits while the queue is full. Raises the writer's failure, if any.
-    void push(Batch&& batch)
-    {
-        {
-            std::unique_lock lock(m_);
-            spaceFree_.wait(lock, [&] { return queue_.size() < kQueuedBatches || failed_; });
-            if (!failed_)
-                queue_.push_back(std::move(batch));
-        }
-        dataReady_.notify_one();
-        throwIfFailed();
-    }
-
-    /// Waits until every batch is written. Raises the writer's failure, if any.
-    void finish()
-    {
-        {
-            std::lock_guard lock(m_);
-            done_ = true;
-        }
-        dataReady_.notify_one();
-        if (thread_.joinable())
-            thread_.join();
-        throwIfFailed();
-    }
-
-    /// Ends the thread without writing what waits.
-    void stop()
+    ~Workers()
     {
         {
             std::lock_guard lock(m_);
             stop_ = true;
+            tasks_.clear();
         }
-        dataReady_.notify_one();
-        if (thread_.joinable())
-            thread_.join();
+        ready_.notify_all();
+        for (auto& t : threads_)
+            t.join();
     }
+    std::size_t size() const { return threads_.size(); }
 
-    void throwIfFailed()
+    std::future<zip::Piece> submit(std::packaged_task<zip::Piece()> task)
     {
-        if (failedFlag_.load(std::memory_order_acquire))
-            throw std::runtime_error(error_);
+        auto result = task.get_future();
+        {
+            std::lock_guard lock(m_);
+            tasks_.push_back(std::move(task));
+        }
+        ready_.notify_one();
+        return result;
     }
 
 private:
     void run()
     {
         for (;;) {
-            Batch batch;
+            std::packaged_task<zip::Piece()> task;
             {
                 std::unique_lock lock(m_);
-                dataReady_.wait(lock, [&] { return stop_ || done_ || !queue_.empty(); });
-                if (stop_ || (queue_.empty() && done_))
+                ready_.wait(lock, [&] { return stop_ || !tasks_.empty(); });
+                if (stop_)
                     return;
-                batch = std::move(queue_.front());
-                queue_.pop_front();
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
             }
-            spaceFree_.notify_one();
-            if (failedFlag_.load(std::memory_order_relaxed))
-                continue;
-            try {
-                for (const StreamedRow& r : batch)
-                    write(r);
-            } catch (const std::exception& e) {
-                std::lock_guard lock(m_);
-                error_ = e.what();
-                failed_ = true;
-                failedFlag_.store(true, std::memory_order_release);
-                queue_.clear();
-                spaceFree_.notify_all();
-            }
+            task(); // an exception goes into the future
         }
     }
 
-    lxw_format* format(const Cell& c)
-    {
-        if (c.textFormat)
-            return text_;
-        if (c.otherFormat.isEmpty())
-            return c.kind == Cell::Kind::Date ? date_ : nullptr;
-        const std::string key = c.otherFormat.toStdString();
-        auto it = other_.find(key);
-        if (it == other_.end()) {
-            lxw_format* f = workbook_add_format(wb_);
-            if (!f)
-                throw std::runtime_error("workbook_add_format failed");
-            format_set_num_format(f, key.c_str());
-            it = other_.emplace(key, f).first;
-        }
-        return it->second;
-    }
-
-    void write(const StreamedRow& r)
-    {
-        const auto row = static_cast<lxw_row_t>(r.row - 1);
-        for (std::size_t i = 0; i < r.cells.size(); ++i) {
-            const Cell& c = r.cells[i];
-            if (!c.used)
-                continue;
-            const auto col = static_cast<lxw_col_t>(i);
-            lxw_format* f = format(c);
-            lxw_error err = LXW_NO_ERROR;
-            switch (c.kind) {
-            case Cell::Kind::Empty:
-                if (f)
-                    err = worksheet_write_blank(ws_, row, col, f);
-                break;
-            case Cell::Kind::Text:
-                utf8_ = cellText(c.text);
-                err = worksheet_write_string(ws_, row, col, utf8_.constData(), f);
-                break;
-            case Cell::Kind::Number:
-            case Cell::Kind::Date:
-                err = worksheet_write_number(ws_, row, col, c.number, f);
-                break;
-            }
-            if (err != LXW_NO_ERROR)
-                throw std::runtime_error(cellError(r.row, int(i) + 1, err));
-        }
-    }
-
-    lxw_workbook* wb_;
-    lxw_worksheet* ws_;
-    lxw_format* text_;
-    lxw_format* date_;
-    std::map<std::string, lxw_format*> other_;
-    QByteArray utf8_;
-
-    std::thread thread_;
+    std::vector<std::thread> threads_;
     std::mutex m_;
-    std::condition_variable dataReady_, spaceFree_;
-    std::deque<Batch> queue_;
-    bool done_ = false, stop_ = false, failed_ = false;
-    std::atomic<bool> failedFlag_{false};
-    std::string error_;
+    std::condition_variable ready_;
+    std::deque<std::packaged_task<zip::Piece()>> tasks_;
+    bool stop_ = false;
 };
+
+/// The date as the sheet's serial number: days since 30.12.1899, where the sheet's calendar, for
+/// the sake of old files, counts a 29 February 1900 that never was.
+int dateSerial(const QDate& date)
+{
+    const auto days = int(QDate(1899, 12, 30).daysTo(date));
+    return date < QDate(1900, 3, 1) ? days - 1 : days;
+}
 
 } // namespace
 
@@ -264,51 +500,81 @@ struct XlsxSpreadsheet::Impl
     bool visible = false;
 
     QString path;
-    lxw_workbook* workbook = nullptr;
-    lxw_worksheet* sheet = nullptr;
-    std::unique_ptr<Writer> writer;
+    std::unique_ptr<QFile> file;
+    std::unique_ptr<zip::Writer> zip;
+    std::unique_ptr<Workers> workers;
+    std::deque<std::future<zip::Piece>> pieces; // submitted, in the sheet's order
+    bool sheetStarted = false;                  // "<sheetData>" is submitted
+    QString failure;                            // the first failure of the file, told at release
 
     int selRow = 1, selColumn = 1;
-    std::map<int, std::vector<Cell>> pending; // rows not yet streamed, by row
-    int streamedUpTo = 0;                     // rows 1..streamedUpTo are streamed
+    int minRow = 0, maxRow = 0, minColumn = 0, maxColumn = 0; // the cells used
+    std::map<int, std::vector<Cell>> pending;                // rows not yet streamed, by row
+    int streamedUpTo = 0;                                   // rows 1..streamedUpTo are streamed
     int latestRow = 0;
     Batch batch;
+    QStringList otherFormats; // number formats beyond text and date, style kFirstOtherStyle + i
 
     Impl(QStringList dirs, ui::Launcher& l) : directories(std::move(dirs)), launcher(l) {}
 
     void discard()
     {
-        writer.reset(); // stops the thread first
-        if (workbook) {
-            lxw_workbook_free(workbook);
-            workbook = nullptr;
+        workers.reset(); // stops the threads first
+        pieces.clear();
+        zip.reset();
+        if (file) {
+            file->close();
+            file.reset();
             QFile::remove(path);
         }
     }
 
     Cell& cell(int row, int column)
     {
-        if (!workbook)
+        if (!file)
             throw std::logic_error("spreadsheet: no workbook");
-        if (row < 1 || row > static_cast<int>(LXW_ROW_MAX))
+        if (row < 1 || row > kMaxRows)
             throw std::runtime_error(
                 QStringLiteral("В лист входит не больше %1 строк; выгрузка остановлена.")
-                    .arg(LXW_ROW_MAX)
+                    .arg(kMaxRows)
                     .toStdString());
-        if (column < 1 || column > LXW_COL_MAX)
+        if (column < 1 || column > kMaxColumns)
             throw std::runtime_error(
                 QStringLiteral("В лист входит не больше %1 столбцов; выгрузка остановлена.")
-                    .arg(LXW_COL_MAX)
+                    .arg(kMaxColumns)
                     .toStdString());
         if (row <= streamedUpTo)
             throw std::logic_error("spreadsheet: row " + std::to_string(row) +
                                    " was already streamed");
+        if (minRow == 0) {
+            minRow = maxRow = row;
+            minColumn = maxColumn = column;
+        } else {
+            minRow = std::min(minRow, row);
+            maxRow = std::max(maxRow, row);
+            minColumn = std::min(minColumn, column);
+            maxColumn = std::max(maxColumn, column);
+        }
         auto& cells = pending[row];
         if (cells.size() < static_cast<std::size_t>(column))
             cells.resize(static_cast<std::size_t>(column));
         Cell& c = cells[static_cast<std::size_t>(column - 1)];
         c.used = true;
         return c;
+    }
+
+    int styleFor(const QString& format)
+    {
+        if (format == kTextFormat)
+            return kTextStyle;
+        if (format == kDateFormat)
+            return kDateStyle;
+        qsizetype i = otherFormats.indexOf(format);
+        if (i < 0) {
+            i = otherFormats.size();
+            otherFormats << format;
+        }
+        return kFirstOtherStyle + int(i);
     }
 
     // Called after each cell operation: streams the rows that fell out of the window.
@@ -322,7 +588,7 @@ struct XlsxSpreadsheet::Impl
             streamFirstRow();
         streamedUpTo = std::max(streamedUpTo, limit);
         if (batch.size() >= kBatchRows)
-            writer->push(std::exchange(batch, {}));
+            submit(false);
     }
 
     void streamFirstRow()
@@ -330,6 +596,67 @@ struct XlsxSpreadsheet::Impl
         auto node = pending.extract(pending.begin());
         streamedUpTo = std::max(streamedUpTo, node.key());
         batch.push_back({node.key(), std::move(node.mapped())});
+    }
+
+    // The batch goes to a worker, which makes it XML and deflates it; the pieces done by then
+    // are written in order. A failure of the file stops the work and waits for release.
+    void submit(bool last)
+    {
+        Batch rows = std::exchange(batch, {});
+        if (!failure.isEmpty())
+            return;
+        const bool first = !sheetStarted;
+        sheetStarted = true;
+        pieces.push_back(workers->submit(
+            std::packaged_task<zip::Piece()>([rows = std::move(rows), first, last] {
+                Buffer xml;
+                if (first)
+                    xml.append(kSheetDataStart);
+                appendRows(xml, rows);
+                if (last)
+                    xml.append(kSheetEnd);
+                return zip::deflatePiece(xml.data(), xml.size(), kSheetLevel, last);
+            })));
+        const std::size_t limit = kQueuedPerWorker * workers->size();
+        while (!pieces.empty() &&
+               (last || pieces.size() > limit ||
+                pieces.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready))
+            writeFirstPiece();
+    }
+
+    void writeFirstPiece()
+    {
+        auto piece = std::move(pieces.front());
+        pieces.pop_front();
+        try {
+            zip->append(piece.get());
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+            pieces.clear(); // the workers finish what they hold, for nothing
+        }
+    }
+
+    // The rest of the file: the sheet's last rows, its head, the styles, the directory.
+    void complete()
+    {
+        while (!pending.empty())
+            streamFirstRow();
+        submit(true);
+        if (!failure.isEmpty())
+            throw std::runtime_error(failure.toStdString());
+        const std::string dimension =
+            minRow == 0 ? std::string("A1")
+                        : cellName(minRow, minColumn) + ":" + cellName(maxRow, maxColumn);
+        const std::string head = sheetHead(dimension, cellName(selRow, selColumn));
+        zip->fillFront(zip::storedPiece(head.data(), head.size()));
+        zip->end();
+        zip->add("xl/styles.xml", styles(otherFormats), kPartLevel);
+        zip->finish();
+        if (!file->flush())
+            throw std::runtime_error(file->errorString().toStdString());
+        file->close();
+        if (file->error() != QFileDevice::NoError)
+            throw std::runtime_error(file->errorString().toStdString());
     }
 };
 
@@ -371,11 +698,10 @@ void XlsxSpreadsheet::setVisible(bool visible)
 
 void XlsxSpreadsheet::newWorkbook()
 {
-    if (d->workbook)
+    if (d->file || !d->path.isEmpty())
         throw std::logic_error("spreadsheet: one workbook only");
-    // A new file under a unique name, created exclusively with mode 0600; libxlsxwriter then
-    // writes into it at close. A folder that is missing or refuses the file gives way to the
-    // next one.
+    // A new file under a unique name, created exclusively with mode 0600, and written into as
+    // the sheet grows. A folder that is missing or refuses the file gives way to the next one.
     QStringList refusals;
     std::unique_ptr<QTemporaryFile> file;
     for (const QString& dir : d->directories) {
@@ -400,30 +726,29 @@ void XlsxSpreadsheet::newWorkbook()
         throw SpreadsheetUnavailable(refusals.join(QLatin1Char('\n')).toStdString());
     }
     d->path = file->fileName();
-    file->close();
-    QFile::setPermissions(d->path, QFile::ReadOwner | QFile::WriteOwner);
+    file->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    d->file = std::move(file);
 
-    // Constant memory: each row goes to a temporary file as soon as a later row is written.
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    const QByteArray encoded = QFile::encodeName(d->path);
-    d->workbook = workbook_new_opt(encoded.constData(), &options);
-    if (!d->workbook) {
-        QFile::remove(d->path);
-        throw SpreadsheetUnavailable(
-            QStringLiteral("Книга в файле %1 не начата.").arg(d->path).toStdString());
-    }
-    d->sheet = workbook_add_worksheet(d->workbook, nullptr);
-    lxw_format* text = workbook_add_format(d->workbook);
-    lxw_format* date = workbook_add_format(d->workbook);
-    if (!d->sheet || !text || !date) {
+    // The parts that do not depend on the cells; the sheet then streams, the styles follow it.
+    // Until the central directory, the file's last bytes, is written, no reader takes it for a
+    // workbook.
+    try {
+        d->zip = std::make_unique<zip::Writer>(*d->file);
+        d->zip->add("[Content_Types].xml", contentTypes(), kPartLevel);
+        d->zip->add("_rels/.rels", packageRelationships(), kPartLevel);
+        d->zip->add("xl/workbook.xml", workbook(), kPartLevel);
+        d->zip->add("xl/_rels/workbook.xml.rels", workbookRelationships(), kPartLevel);
+        d->zip->begin("xl/worksheets/sheet1.xml");
+        d->zip->reserveFront(zip::storedPiece(std::string(kHeadSize, ' ').data(), kHeadSize)
+                                 .bytes.size());
+    } catch (const std::exception& e) {
+        const QString why = QString::fromUtf8(e.what());
         d->discard();
-        throw SpreadsheetUnavailable("Лист книги не создан.");
+        throw SpreadsheetUnavailable(
+            QStringLiteral("Книга в файле %1 не начата: %2").arg(d->path, why).toStdString());
     }
-    format_set_num_format(text, "@");
-    format_set_num_format(date, "dd.mm.yyyy");
-    d->writer = std::make_unique<Writer>(d->workbook, d->sheet, text, date);
-    d->writer->start();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    d->workers = std::make_unique<Workers>(std::min(cores, kMaxWorkers));
 }
 
 void XlsxSpreadsheet::selectCell(int row, int column)
@@ -437,15 +762,23 @@ void XlsxSpreadsheet::selectCell(int row, int column)
 void XlsxSpreadsheet::setSelectionNumberFormat(const QString& format)
 {
     Cell& c = d->cell(d->selRow, d->selColumn);
-    c.textFormat = format == kTextFormat;
-    c.otherFormat = c.textFormat ? QString() : format;
+    c.style = d->styleFor(format);
     d->advance(d->selRow);
 }
 
 void XlsxSpreadsheet::setText(int row, int column, const QString& text)
 {
+    if (text.size() > kMaxText)
+        throw std::runtime_error(
+            QStringLiteral("Текст для ячейки (строка %1, столбец %2) длиннее %3 знаков и в "
+                           "лист не входит.")
+                .arg(row)
+                .arg(column)
+                .arg(kMaxText)
+                .toStdString());
     Cell& c = d->cell(row, column);
     c.kind = text.isEmpty() ? Cell::Kind::Empty : Cell::Kind::Text;
+    c.date = false;
     c.text = text;
     d->advance(row);
 }
@@ -454,6 +787,7 @@ void XlsxSpreadsheet::setInteger(int row, int column, int value)
 {
     Cell& c = d->cell(row, column);
     c.kind = Cell::Kind::Number;
+    c.date = false;
     c.number = value;
     c.text.clear();
     d->advance(row);
@@ -463,12 +797,13 @@ void XlsxSpreadsheet::setDate(int row, int column, const QDate& date)
 {
     Cell& c = d->cell(row, column);
     c.text.clear();
+    c.date = false;
     if (!date.isValid()) {
         c.kind = Cell::Kind::Empty;
     } else if (date.year() >= 1900 && date.year() <= 9999) {
-        lxw_datetime dt{date.year(), date.month(), date.day(), 0, 0, 0.0};
-        c.kind = Cell::Kind::Date;
-        c.number = lxw_datetime_to_excel_datetime(&dt);
+        c.kind = Cell::Kind::Number;
+        c.date = true;
+        c.number = dateSerial(date);
     } else {
         c.kind = Cell::Kind::Text;
         c.text = date.toString(QStringLiteral("dd.MM.yyyy"));
@@ -478,26 +813,19 @@ void XlsxSpreadsheet::setDate(int row, int column, const QDate& date)
 
 void XlsxSpreadsheet::release()
 {
-    if (!d->workbook)
+    if (!d->file)
         throw std::logic_error("spreadsheet: no workbook");
-    while (!d->pending.empty())
-        d->streamFirstRow();
-    if (!d->batch.empty())
-        d->writer->push(std::exchange(d->batch, {}));
-    d->writer->finish();
-    d->writer.reset();
-
-    worksheet_set_selection(
-        d->sheet, static_cast<lxw_row_t>(d->selRow - 1), static_cast<lxw_col_t>(d->selColumn - 1),
-        static_cast<lxw_row_t>(d->selRow - 1), static_cast<lxw_col_t>(d->selColumn - 1));
-    const lxw_error err = workbook_close(d->workbook);
-    d->workbook = nullptr;
-    if (err != LXW_NO_ERROR) {
-        QFile::remove(d->path);
-        throw SpreadsheetUnavailable(QStringLiteral("Файл %1 не записан: %2")
-                                         .arg(d->path, QString::fromUtf8(lxw_strerror(err)))
-                                         .toStdString());
+    try {
+        d->complete();
+    } catch (const std::exception& e) {
+        const QString why = QString::fromUtf8(e.what());
+        d->discard();
+        throw SpreadsheetUnavailable(
+            QStringLiteral("Файл %1 не записан: %2").arg(d->path, why).toStdString());
     }
+    d->workers.reset();
+    d->zip.reset();
+    d->file.reset();
     if (d->visible && !d->launcher.open(d->path)) {
         QFile::remove(d->path);
         QString why = d->launcher.failure();

@@ -67,6 +67,7 @@ private slots:
     void notHandedOver();
     void refusedCellLeavesNoFile();
     void folderRefusingTheFileGivesWay();
+    void longSheetReadsBackWhole();
 
 private:
     // The sheet as openpyxl reads it; skips the test when openpyxl cannot be run.
@@ -99,6 +100,16 @@ private:
     }
 
     QStringList filesIn(const QString& dir) { return QDir(dir).entryList(QDir::Files); }
+
+    // The exit code of a Python snippet given the path as sys.argv[1]; -1 when it cannot run.
+    int python(const char* snippet, const QString& path)
+    {
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {"-c", snippet, path});
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return p.exitCode();
+    }
 };
 
 #define READ_OR_SKIP(path, sheet)                                                                  \
@@ -364,6 +375,62 @@ void XlsxSpreadsheetTest::folderRefusingTheFileGivesWay()
     QVERIFY2(details.contains(refusing) && details.contains(missing), qPrintable(details));
     QCOMPARE(data.launcher.opened.size(), 1);
     QCOMPARE(filesIn(out.path()).size(), 1);
+}
+
+void XlsxSpreadsheetTest::longSheetReadsBackWhole()
+{
+    // Enough rows for the sheet to be deflated in several pieces, on several threads, and
+    // joined; texts with XML's and the file's own escapes in every piece.
+    const int rows = 3000;
+    const QDate start(2020, 1, 1);
+    const auto text = [](int r) {
+        return QStringLiteral("Строка № %1 & <т> _x%2_ ").arg(r).arg(r % 10000, 4, 10, QChar('0'));
+    };
+    const auto account = [](int r) { return QString::number(r * 7919).rightJustified(20, '0'); };
+    QTemporaryDir dir;
+    testsupport::RecordingLauncher launcher;
+    QString path;
+    {
+        XlsxSpreadsheet s(dir.path(), launcher);
+        s.setVisible(true);
+        s.newWorkbook();
+        path = s.filePath();
+        for (int r = 1; r <= rows; ++r) {
+            s.setInteger(r, 1, r);
+            s.setText(r, 2, text(r));
+            s.setDate(r, 3, start.addDays(r));
+            s.selectCell(r, 4);
+            s.setSelectionNumberFormat("@");
+            s.setText(r, 4, account(r));
+            // Halfway the file holds much of the sheet, and is still no workbook to a reader.
+            if (r == rows / 2) {
+                const int isZip = python("import zipfile, sys\n"
+                                         "sys.exit(0 if zipfile.is_zipfile(sys.argv[1]) else 3)",
+                                         path);
+                if (isZip != -1)
+                    QCOMPARE(isZip, 3);
+            }
+        }
+        s.release();
+    }
+    QCOMPARE(launcher.opened, QStringList{path});
+    const int zipTest = python("import zipfile, sys\n"
+                               "sys.exit(1 if zipfile.ZipFile(sys.argv[1]).testzip() else 0)",
+                               path);
+    if (zipTest != -1)
+        QCOMPARE(zipTest, 0); // every member's CRC and length hold
+
+    ReadSheet sheet;
+    READ_OR_SKIP(path, sheet);
+    QCOMPARE(sheet.cells.size(), std::size_t(rows) * 4);
+    for (int r = 1; r <= rows; ++r) {
+        QCOMPARE(sheet.at(r, 1)->value.toInt(), r);
+        QCOMPARE(sheet.at(r, 2)->value.toString(), text(r));
+        QCOMPARE(sheet.at(r, 3)->value.toString(), start.addDays(r).toString(Qt::ISODate));
+        QCOMPARE(sheet.at(r, 4)->value.toString(), account(r));
+        QCOMPARE(sheet.at(r, 4)->format, QStringLiteral("@"));
+    }
+    QCOMPARE(sheet.selection, QStringLiteral("D%1").arg(rows));
 }
 
 QTEST_MAIN(XlsxSpreadsheetTest)
