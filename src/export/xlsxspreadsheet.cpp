@@ -41,9 +41,12 @@ constexpr unsigned kMaxWorkers = 8;
 // the file a fifth smaller but costs clearly more time where there are few cores to share it.
 constexpr int kSheetLevel = 3;
 constexpr int kPartLevel = 6;
-// The head of the sheet (dimension and selection, known only at the end) goes into a block of
-// this size reserved at the front of the sheet's data.
-constexpr std::size_t kHeadSize = 1024;
+// The head of the sheet (dimension, selection and column widths, known only at the end) goes
+// into a block of this size reserved at the front of the sheet's data.
+constexpr std::size_t kHeadSize = 4096;
+// A column holding dates is made wide enough for "dd.mm.yyyy", as a spreadsheet widens it when a
+// date is typed in; at the standard width the dates would show as "########".
+constexpr std::string_view kDateWidth = "10.7109375";
 
 const QString kTextFormat = QStringLiteral("@");
 const QString kDateFormat = QStringLiteral("dd.mm.yyyy");
@@ -406,8 +409,10 @@ std::string styles(const QStringList& otherFormats)
     return s;
 }
 
-/// The sheet's XML before its rows, padded with blanks to exactly kHeadSize bytes.
-std::string sheetHead(const std::string& dimension, const std::string& selected)
+/// The sheet's XML before its rows, padded with blanks to exactly kHeadSize bytes. The date
+/// columns get their width while the head has room for them; the rest keep the standard width.
+std::string sheetHead(const std::string& dimension, const std::string& selected,
+                      const std::vector<bool>& dateColumns)
 {
     std::string s(kXmlDeclaration);
     s += "<worksheet xmlns=\"" + std::string(kMainNs) + "\" xmlns:r=\"" + std::string(kRelNs) +
@@ -417,6 +422,23 @@ std::string sheetHead(const std::string& dimension, const std::string& selected)
          "\"/></sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
     if (s.size() > kHeadSize)
         throw std::logic_error("xlsx: the sheet head outgrew its room");
+    std::string cols;
+    for (std::size_t c = 0; c < dateColumns.size(); ++c) {
+        if (!dateColumns[c])
+            continue;
+        std::size_t last = c;
+        while (last + 1 < dateColumns.size() && dateColumns[last + 1])
+            ++last;
+        std::string col = "<col min=\"" + std::to_string(c + 1) + "\" max=\"" +
+                          std::to_string(last + 1) + "\" width=\"" + std::string(kDateWidth) +
+                          "\" customWidth=\"1\"/>";
+        if (s.size() + cols.size() + col.size() + 13 > kHeadSize)
+            break;
+        cols += col;
+        c = last;
+    }
+    if (!cols.empty())
+        s += "<cols>" + cols + "</cols>";
     s.resize(kHeadSize, ' ');
     return s;
 }
@@ -514,6 +536,7 @@ struct XlsxSpreadsheet::Impl
     int latestRow = 0;
     Batch batch;
     QStringList otherFormats; // number formats beyond text and date, style kFirstOtherStyle + i
+    std::vector<bool> dateColumns; // by column - 1: the column holds a date
 
     Impl(QStringList dirs, ui::Launcher& l) : directories(std::move(dirs)), launcher(l) {}
 
@@ -647,7 +670,7 @@ struct XlsxSpreadsheet::Impl
         const std::string dimension =
             minRow == 0 ? std::string("A1")
                         : cellName(minRow, minColumn) + ":" + cellName(maxRow, maxColumn);
-        const std::string head = sheetHead(dimension, cellName(selRow, selColumn));
+        const std::string head = sheetHead(dimension, cellName(selRow, selColumn), dateColumns);
         zip->fillFront(zip::storedPiece(head.data(), head.size()));
         zip->end();
         zip->add("xl/styles.xml", styles(otherFormats), kPartLevel);
@@ -804,6 +827,9 @@ void XlsxSpreadsheet::setDate(int row, int column, const QDate& date)
         c.kind = Cell::Kind::Number;
         c.date = true;
         c.number = dateSerial(date);
+        if (d->dateColumns.size() < std::size_t(column))
+            d->dateColumns.resize(std::size_t(column));
+        d->dateColumns[std::size_t(column - 1)] = true;
     } else {
         c.kind = Cell::Kind::Text;
         c.text = date.toString(QStringLiteral("dd.MM.yyyy"));

@@ -1,5 +1,5 @@
 """Prints the first sheet of an .xlsx file as JSON: every cell with its Python kind, value and
-number format, and the sheet's selected cell."""
+number format, the sheet's selected cell and the columns given a width of their own."""
 import datetime
 import json
 import sys
@@ -41,8 +41,9 @@ def main(path):
                 "format": cell.number_format,
             })
     selection = sheet.sheet_view.selection[0].activeCell if sheet.sheet_view.selection else "A1"
-    json.dump({"sheets": len(book.worksheets), "selection": selection, "cells": cells},
-              sys.stdout, ensure_ascii=False)
+    widths = {letter: d.width for letter, d in sheet.column_dimensions.items() if d.customWidth}
+    json.dump({"sheets": len(book.worksheets), "selection": selection, "cells": cells,
+               "widths": widths}, sys.stdout, ensure_ascii=False)
 
 
 if __name__ == "__main__":

@@ -36,6 +36,7 @@ struct ReadSheet
 {
     QString selection;
     std::map<std::pair<int, int>, ReadCell> cells;
+    QVariantMap widths; // column letters → width, where set
     const ReadCell* at(int r, int c) const
     {
         auto it = cells.find({r, c});
@@ -91,6 +92,7 @@ private:
         }
         const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
         out.selection = root["selection"].toString();
+        out.widths = root["widths"].toObject().toVariantMap();
         for (const auto& v : root["cells"].toArray()) {
             const QJsonObject o = v.toObject();
             out.cells[{o["row"].toInt(), o["col"].toInt()}] = {
@@ -431,6 +433,9 @@ void XlsxSpreadsheetTest::longSheetReadsBackWhole()
         QCOMPARE(sheet.at(r, 4)->format, QStringLiteral("@"));
     }
     QCOMPARE(sheet.selection, QStringLiteral("D%1").arg(rows));
+    // The date column is as wide as a date; the others keep the standard width.
+    QCOMPARE(sheet.widths.keys(), QStringList{"C"});
+    QVERIFY(sheet.widths["C"].toDouble() > 10);
 }
 
 QTEST_MAIN(XlsxSpreadsheetTest)
