@@ -1,6 +1,5 @@
 #include "selection.h"
 
-#include <QSignalBlocker>
 #include <algorithm>
 #include <store/dockinds.h>
 #include <store/table.h>
@@ -48,57 +47,39 @@ std::vector<Document> selectDocuments(store::Table& table, int kind, const QDate
         return {};
     if (table.state() != store::State::Browse)
         throw std::logic_error("selectDocuments: the table is being edited");
+    if (!from.isValid() || !to.isValid() || from > to)
+        return {};
 
-    // The documents as found, and their places in number order (then date) sorted apart: a
-    // document is large to move.
+    // The store picks the rows of the account out of the period's and hands them over in date
+    // order; the documents as found, and their places in number order sorted apart (a document
+    // is large to move). Sorted stably by number alone, equal numbers stay in date order.
+    const std::vector<Field> carried = carriedFields(kind, table.def());
+    std::vector<int> positions;
+    for (Field f : carried)
+        positions.push_back(table.fieldIndex(QLatin1String(fieldName(f))));
     struct Place
     {
         int number;
-        QDate date;
         std::size_t found;
     };
     std::vector<Document> found;
     std::vector<Place> places;
-    const std::vector<Carried> fields = carried(kind, table.def());
-    const QString wanted = account.trimmed();
-    const QString dateField = QStringLiteral("Data"), numberField = QStringLiteral("N_pp");
-    const QString accountField = QLatin1String(fieldName(kPayerAccount));
-    {
-        // Put back as it was; nothing bound to the table hears of the walk.
-        const QSignalBlocker quiet(&table);
-        const QString index = table.indexName();
-        const store::Bookmark mark = table.bookmark();
-        try {
-            table.setIndex(QLatin1String(k->dateIndex));
-            if (!table.isEmpty() && from <= to) {
-                table.findNearest(from.toString(QStringLiteral("dd.MM.yyyy")));
-                for (; !table.eof(); table.next()) {
-                    if (table.isNull(dateField))
-                        continue;
-                    const QDate day = table.date(dateField);
-                    if (day > to)
-                        break;
-                    if (day < from) // the nearest key is the last row when none is later
-                        break;
-                    if (table.text(accountField).trimmed() == wanted) {
-                        places.push_back({table.integer(numberField), day, found.size()});
-                        found.push_back(read(table, kind, fields));
-                    }
-                }
-            }
-        } catch (...) {
-            table.setIndex(index);
-            if (mark.isValid())
-                table.gotoBookmark(mark);
-            throw;
-        }
-        table.setIndex(index);
-        if (mark.isValid())
-            table.gotoBookmark(mark);
-    }
-    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-        return a.number != b.number ? a.number < b.number : a.date < b.date;
+    store::RangeQuery query;
+    query.index = QLatin1String(k->dateIndex);
+    query.from = from.toString(QStringLiteral("dd.MM.yyyy"));
+    query.to = to.toString(QStringLiteral("dd.MM.yyyy"));
+    query.field = QLatin1String(fieldName(kPayerAccount));
+    query.equals = account.trimmed();
+    table.readRange(query, positions, [&](qint64, std::vector<QString>& texts) {
+        Document d;
+        d.kind = kind;
+        for (std::size_t i = 0; i < carried.size(); ++i)
+            d[carried[i]] = std::move(texts[i]);
+        places.push_back({d[Field::N_pp].toInt(), found.size()});
+        found.push_back(std::move(d));
     });
+    std::stable_sort(places.begin(), places.end(),
+                     [](const Place& a, const Place& b) { return a.number < b.number; });
     std::vector<Document> out;
     out.reserve(found.size());
     for (const Place& p : places)

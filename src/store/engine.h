@@ -16,6 +16,8 @@
 //     them;
 //   - insert, update (only over the row as it was read), delete, empty;
 //   - the walk of one index's whole order (identities only), and a window of rows by identity;
+//   - the rows of a key range of an index that hold one value in another field, picked out
+//     by the engine itself;
 //   - one read over several calls (a read transaction), and a second reader for another thread.
 //
 // And guarantee:
@@ -66,6 +68,18 @@ enum class Direction
 {
     Forward,
     Backward
+};
+
+/// A part of one index's order: the rows whose key lies from `low` to `high`, both included
+/// (each a qlonglong, QDate or QString by the key's type, as nearest() takes a key; a row whose
+/// key is NULL is never in it), and, where `field` is a field's position, whose value there
+/// without the white space at its ends (QChar::isSpace) is `equals`; NULL counts as "".
+struct KeyRange
+{
+    int index = 0;
+    QVariant low, high;
+    int field = -1;
+    QString equals;
 };
 
 /// Why a guarded update or delete did not write.
@@ -130,6 +144,12 @@ public:
     /// positions `fields`; in no particular order.
     virtual std::vector<std::pair<qint64, std::vector<QVariant>>>
     window(const std::vector<qint64>& ids, const std::vector<int>& fields) = 0;
+    /// The rows of `range` in the order of its index, read by one statement that picks them
+    /// out: each handed to `each` as its identity and the values of the fields at positions
+    /// `fields` (whose storage is read into again for the next row). `each` returns false to
+    /// stop the walk. Raises StoreError; std::invalid_argument when an end is missing.
+    virtual void walkRange(const KeyRange& range, const std::vector<int>& fields,
+                           const std::function<bool(qint64, std::vector<QVariant>&)>& each) = 0;
 
     // --- transactions and state ------------------------------------------------------------
     /// Starts one read across several calls; false when one is open already (then nothing

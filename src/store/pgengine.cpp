@@ -179,6 +179,8 @@ public:
     }
     std::vector<std::pair<qint64, std::vector<QVariant>>>
     window(const std::vector<qint64>& ids, const std::vector<int>& fields) override;
+    void walkRange(const KeyRange& range, const std::vector<int>& fields,
+                   const std::function<bool(qint64, std::vector<QVariant>&)>& each) override;
 
     // Reads need no transaction of their own: each statement sees every commit before it.
     bool beginRead() override { return false; }
@@ -658,6 +660,27 @@ PgEngine::window(const std::vector<qint64>& ids, const std::vector<int>& fields)
                              into = readField(r, i, column, type);
                          }));
     return out;
+}
+
+void PgEngine::walkRange(const KeyRange& range, const std::vector<int>& fields,
+                         const std::function<bool(qint64, std::vector<QVariant>&)>& each)
+{
+    checkRange(range);
+    pg::Params p;
+    bindKey(p, range.index, range.low);
+    bindKey(p, range.index, range.high);
+    if (range.field >= 0)
+        p.text(range.equals).text(blankCharacters());
+    pg::Result r = run(sql_.rangeSql(range.index, range.field, fields), p);
+    std::vector<QVariant> values;
+    for (int i = 0; i < r.rows(); ++i) {
+        readColumns(
+            def_, fields,
+            [&](int column, FieldType type, QVariant& into) { into = readField(r, i, column, type); },
+            values);
+        if (!each(r.int64(i, 0), values))
+            return;
+    }
 }
 
 void Listener::connect()

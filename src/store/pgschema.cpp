@@ -82,7 +82,8 @@ std::vector<QByteArray> indexSql(const TableDef& def)
 const Dialect& serverDialect()
 {
     static const Dialect d{"\"rowid\"", "", "$%1", " NULLS FIRST", " NULLS LAST",
-                           "(kv_key(%1) COLLATE \"C\")", "kv_%1"};
+                           "(kv_key(%1) COLLATE \"C\")", "kv_%1",
+                           "coalesce(btrim(%1, %2), '')"};
     return d;
 }
 

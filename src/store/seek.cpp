@@ -3,6 +3,8 @@
 #include "ddl.h"
 #include "values.h"
 
+#include <stdexcept>
+
 namespace store::detail {
 
 QByteArray Dialect::quote(const char* identifier) const
@@ -184,6 +186,42 @@ QByteArray TableSql::columnsSql(const std::vector<int>& fields) const
     for (int f : fields)
         sql += ", " + dialect.quote(def.fields[std::size_t(f)].name);
     return sql + from;
+}
+
+QByteArray TableSql::rangeSql(int index, int field, const std::vector<int>& fields) const
+{
+    const IndexInfo& x = indexes[std::size_t(index)];
+    // The second end as the first one is compared with the key.
+    QByteArray high = dialect.param(2);
+    if (x.collated && !dialect.textKey.isEmpty())
+        high = dialect.textKeyOf(high);
+    QByteArray sql = columnsSql(fields) + " WHERE " + x.key + " >= " + x.keyParam + " AND " +
+                     x.key + " <= " + high;
+    if (field >= 0) {
+        QByteArray blank = dialect.trimmed;
+        blank.replace("%1", dialect.quote(def.fields[std::size_t(field)].name))
+            .replace("%2", dialect.param(4));
+        sql += " AND " + blank + " = " + dialect.param(3);
+    }
+    return sql + x.orderBy;
+}
+
+const QString& blankCharacters()
+{
+    static const QString blanks = [] {
+        QString s;
+        for (unsigned c = 0; c <= 0xFFFF; ++c)
+            if (QChar(char16_t(c)).isSpace())
+                s += QChar(char16_t(c));
+        return s;
+    }();
+    return blanks;
+}
+
+void checkRange(const KeyRange& range)
+{
+    if (!range.low.isValid() || !range.high.isValid())
+        throw std::invalid_argument("walkRange: a range needs both ends");
 }
 
 std::vector<Seek> stepPlan(const IndexInfo& index, Direction dir, bool fromRow, bool nullKey)

@@ -34,6 +34,9 @@ struct Dialect
     /// key field; the seeks order by it and compare it with the key of parameters. Empty: the
     /// expression around the field itself.
     QByteArray textKeyColumn = {};
+    /// A text column, "%1", without the characters of the parameter "%2" at its ends, NULL as
+    /// the empty text.
+    QByteArray trimmed = {};
     QByteArray quote(const char* identifier) const;
     QByteArray param(int n) const;
     /// The key expression of a text key column or parameter.
@@ -98,6 +101,11 @@ struct TableSql
     QByteArray byIdSql() const;           ///< the row ?1
     /// "SELECT identity, the fields at positions `fields` FROM table", for windows of rows.
     QByteArray columnsSql(const std::vector<int>& fields) const;
+    /// The rows of a KeyRange of index `index`, the fields at positions `fields` after the
+    /// identity, in the index's order: the key from parameter 1 to parameter 2, and where
+    /// `field` is a position, that field without the characters of parameter 4 at its ends
+    /// equal to parameter 3.
+    QByteArray rangeSql(int index, int field, const std::vector<int>& fields) const;
 };
 
 /// The seeks that, run in turn until enough rows are found, give the rows after (before) a
@@ -128,17 +136,31 @@ void readStoredRow(const TableDef& def, const IndexInfo& order, qint64 id, ReadC
         key(order.keyField + 1, row.key);
 }
 
-/// The values of the fields at positions `fields` of a result row of TableSql::columnsSql,
-/// field fields[c] from column c + 1 through `read(column, type, into)`.
+/// The values of the fields at positions `fields` of a result row of TableSql::columnsSql (or
+/// rangeSql) into `values`, field fields[c] from column c + 1 through `read(column, type, into)`.
+template <class ReadColumn>
+void readColumns(const TableDef& def, const std::vector<int>& fields, ReadColumn&& read,
+                 std::vector<QVariant>& values)
+{
+    values.resize(fields.size());
+    for (std::size_t c = 0; c < fields.size(); ++c)
+        read(int(c) + 1, def.fields[std::size_t(fields[c])].type, values[c]);
+}
+
 template <class ReadColumn>
 std::vector<QVariant> readColumns(const TableDef& def, const std::vector<int>& fields,
                                   ReadColumn&& read)
 {
-    std::vector<QVariant> values(fields.size());
-    for (std::size_t c = 0; c < fields.size(); ++c)
-        read(int(c) + 1, def.fields[std::size_t(fields[c])].type, values[c]);
+    std::vector<QVariant> values;
+    readColumns(def, fields, read, values);
     return values;
 }
+
+/// Every character that QString::trimmed() takes off the ends of a text, for parameter 4 of
+/// rangeSql.
+const QString& blankCharacters();
+/// Raises std::invalid_argument for a range without both ends.
+void checkRange(const KeyRange& range);
 
 /// A typed value to search `type` keys for: a qlonglong, QDate or QString; an invalid
 /// QVariant for the lowest key. Raises StoreError (Russian text) when `value` does not convert.

@@ -30,7 +30,8 @@ namespace {
 
 const Dialect& sqliteDialect()
 {
-    static const Dialect d{"rowid", QByteArray("COLLATE ") + kCollation, "?%1", "", ""};
+    static const Dialect d{"rowid", QByteArray("COLLATE ") + kCollation, "?%1", "", "", {}, {},
+                           "coalesce(trim(%1, %2), '')"};
     return d;
 }
 
@@ -92,6 +93,27 @@ void bindRaw(sqlite3_stmt* s, int index, const QVariant& v)
     default:
         sqlite3_bind_null(s, index);
     }
+}
+
+// A key to search for (a qlonglong, QDate or QString) as the column holds it.
+void bindKey(sqlite3_stmt* s, int index, const QVariant& key)
+{
+    switch (key.metaType().id()) {
+    case QMetaType::QDate:
+        bindRaw(s, index, QVariant(key.toDate().toString(Qt::ISODate).toLatin1()));
+        break;
+    case QMetaType::QString:
+        bindRaw(s, index, QVariant(key.toString().toUtf8()));
+        break;
+    default:
+        bindRaw(s, index, key);
+    }
+}
+
+void bindText(sqlite3_stmt* s, int index, const QString& text)
+{
+    const QByteArray b = text.toUtf8();
+    sqlite3_bind_text(s, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
 }
 
 // SQLite's order of storage classes: NULL, numbers, text, blobs.
@@ -172,6 +194,8 @@ public:
     bool walkOrder(int index, const std::function<bool(qint64)>& each) override;
     std::vector<std::pair<qint64, std::vector<QVariant>>>
     window(const std::vector<qint64>& ids, const std::vector<int>& fields) override;
+    void walkRange(const KeyRange& range, const std::vector<int>& fields,
+                   const std::function<bool(qint64, std::vector<QVariant>&)>& each) override;
 
     bool beginRead() override;
     void endRead() override;
@@ -438,16 +462,7 @@ void SqliteEngine::step(int index, const StoredRow* from, Direction dir, int n,
 bool SqliteEngine::nearest(int index, const QVariant& key, StoredRow& out)
 {
     StmtUse s(seekStmt(index, SeekNearest, false));
-    switch (key.metaType().id()) {
-    case QMetaType::QDate:
-        bindRaw(s, 1, QVariant(key.toDate().toString(Qt::ISODate).toLatin1()));
-        break;
-    case QMetaType::QString:
-        bindRaw(s, 1, QVariant(key.toString().toUtf8()));
-        break;
-    default:
-        bindRaw(s, 1, key);
-    }
+    bindKey(s, 1, key);
     return readRow(s, index, out);
 }
 
@@ -705,6 +720,31 @@ SqliteEngine::window(const std::vector<qint64>& ids, const std::vector<int>& fie
             raise(db_, rc, file_);
     }
     return out;
+}
+
+void SqliteEngine::walkRange(const KeyRange& range, const std::vector<int>& fields,
+                             const std::function<bool(qint64, std::vector<QVariant>&)>& each)
+{
+    checkRange(range);
+    StmtUse s(cache_.get(sql_.rangeSql(range.index, range.field, fields)));
+    bindKey(s, 1, range.low);
+    bindKey(s, 2, range.high);
+    if (range.field >= 0) {
+        bindText(s, 3, range.equals);
+        bindText(s, 4, blankCharacters());
+    }
+    std::vector<QVariant> values;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        readColumns(
+            def_, fields,
+            [&s](int column, FieldType type, QVariant& into) { readColumn(s, column, type, into); },
+            values);
+        if (!each(sqlite3_column_int64(s, 0), values))
+            return;
+    }
+    if (rc != SQLITE_DONE)
+        raise(db_, rc, file_);
 }
 
 bool SqliteEngine::beginRead()

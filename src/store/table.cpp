@@ -301,6 +301,14 @@ struct Table::Impl
         return -1;
     }
 
+    int indexOrThrow(const QString& name) const
+    {
+        for (std::size_t i = 0; i < indexes.size(); ++i)
+            if (indexes[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return int(i);
+        throw StoreError(QStringLiteral("В таблице %1 нет индекса %2.").arg(file, name));
+    }
+
     int fieldOrThrow(const QString& name) const
     {
         int i = fieldIndex(name);
@@ -483,12 +491,7 @@ State Table::state() const
 void Table::setIndex(const QString& indexName)
 {
     d->checkOpen();
-    int found = -1;
-    for (std::size_t i = 0; i < d->indexes.size(); ++i)
-        if (d->indexes[i].name.compare(indexName, Qt::CaseInsensitive) == 0)
-            found = int(i);
-    if (found < 0)
-        throw StoreError(QStringLiteral("В таблице %1 нет индекса %2.").arg(d->file, indexName));
+    const int found = d->indexOrThrow(indexName);
     d->endPending();
     if (found == d->active)
         return;
@@ -660,6 +663,37 @@ void Table::findNearest(const QString& value)
     d->cur = std::move(r);
     d->bof = d->eof = !d->cur.valid;
     emit currentChanged();
+}
+
+void Table::readRange(const RangeQuery& query, const std::vector<int>& fields,
+                      const std::function<void(qint64, std::vector<QString>&)>& each) const
+{
+    d->checkOpen();
+    KeyRange range;
+    range.index = d->indexOrThrow(query.index);
+    const FieldType keyType = d->indexes[std::size_t(range.index)].keyType;
+    range.low = nearestKey(query.from, keyType);
+    range.high = nearestKey(query.to, keyType);
+    if (!range.low.isValid() || !range.high.isValid())
+        throw StoreError(
+            QStringLiteral("Не указаны границы отбора по индексу %1.").arg(query.index));
+    if (!query.field.isEmpty()) {
+        range.field = d->fieldOrThrow(query.field);
+        range.equals = query.equals;
+    }
+    std::vector<FieldType> types;
+    for (int f : fields) {
+        if (f < 0 || std::size_t(f) >= d->def->fields.size())
+            throw StoreError(QStringLiteral("В таблице %1 нет поля №%2.").arg(d->file).arg(f));
+        types.push_back(d->def->fields[std::size_t(f)].type);
+    }
+    std::vector<QString> texts(fields.size());
+    d->engine->walkRange(range, fields, [&](qint64 id, std::vector<QVariant>& values) {
+        for (std::size_t c = 0; c < types.size(); ++c)
+            texts[c] = asText(values[c], types[c]);
+        each(id, texts);
+        return true;
+    });
 }
 
 // --- editing ----------------------------------------------------------------------------------

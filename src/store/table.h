@@ -29,6 +29,15 @@ struct Bookmark
     bool isValid() const { return id != 0; }
 };
 
+/// A part of one index's order that Table::readRange() reads.
+struct RangeQuery
+{
+    QString index;    ///< as setIndex() names it
+    QString from, to; ///< its keys, both included, each as findNearest() takes a value
+    QString field;    ///< "": every row of the range; else only those whose field of this name,
+    QString equals;   ///< without the white space at its ends, is this text ("" for NULL too)
+};
+
 /// The dataset over one table file: states, events, named indexes, ordered navigation,
 /// nearest-key search and a pending-row buffer. Every other layer reaches a table through it.
 ///
@@ -79,6 +88,14 @@ public:
     /// text as it is. A value that does not convert raises StoreError (Russian text) and the
     /// current row stays.
     void findNearest(const QString& value);
+    /// The stored rows of `query`, picked out by the table's store in one read rather than
+    /// walked: each handed to `each`, in the order of the query's index, as its identity and
+    /// the texts (as text() reads them) of the fields at positions `fields` of def(), which
+    /// `each` may take. The current row, the index and the state stay; nothing is signalled.
+    /// Raises StoreError on an unknown index or field, or an end that does not convert or is
+    /// empty; and as a read of the store does.
+    void readRange(const RangeQuery& query, const std::vector<int>& fields,
+                   const std::function<void(qint64 id, std::vector<QString>& texts)>& each) const;
 
     // --- editing --------------------------------------------------------------------------
     void insert(); ///< state Insert, fields empty; AfterInsert fires
