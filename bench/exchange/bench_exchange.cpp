@@ -3,7 +3,9 @@
 // one payer's account; reading a file of 10^4 new orders of the same days into the table, as a
 // user's import does (the rows added are removed again after each run); and reading back the
 // file written, every document of it found stored. Each beside the time to merely read the same
-// rows from the store. Prints BENCH|<figure>|<measured>|<floor>|<ratio>|<target> lines.
+// rows from the store: for the writing, as the upload reads them (the period's orders of the
+// account picked out by the store), and beside it as a walk of the date index. Prints
+// BENCH|<figure>|<measured>|<floor>|<ratio>|<target> lines.
 
 #include "timing.h"
 
@@ -36,15 +38,20 @@ QString rowsLabel(int rows)
 
 int gFailures = 0;
 
-void report(const QString& figure, double measured, double floor, double limit, const char* target)
+// `walked`, when given, is the plain walk of the index beside a floor read as a range.
+void report(const QString& figure, double measured, double floor, double limit, const char* target,
+            double walked = 0)
 {
     const bool met = limit <= 0 || measured <= limit;
     if (!met) {
         ++gFailures;
         std::fprintf(stderr, "not met: %s\n", figure.toUtf8().constData());
     }
-    std::printf("BENCH|%s|%.1f ms|store read %.1f ms|%.2fx|%s\n", figure.toUtf8().constData(),
-                measured, floor, floor > 0 ? measured / floor : 0.0, target);
+    const QByteArray beside =
+        walked > 0 ? QByteArray(" (walked by date ") + QByteArray::number(walked, 'f', 1) + " ms)"
+                   : QByteArray();
+    std::printf("BENCH|%s|%.1f ms|store read %.1f ms%s|%.2fx|%s\n", figure.toUtf8().constData(),
+                measured, floor, beside.constData(), floor > 0 ? measured / floor : 0.0, target);
     std::fflush(stdout);
 }
 
@@ -119,10 +126,19 @@ int main(int argc, char** argv)
     request.account = account;
     request.created = QDateTime::currentDateTime();
     const std::vector<QString> fields = exchange::documentFields(1, t.def());
+    std::vector<int> positions;
+    for (const QString& f : fields)
+        positions.push_back(t.fieldIndex(f));
+    store::RangeQuery range;
+    range.index = QStringLiteral("pl_data");
+    range.from = from.toString("dd.MM.yyyy");
+    range.to = to.toString("dd.MM.yyyy");
+    range.field = QStringLiteral("Sch_pl");
+    range.equals = account;
 
     QTemporaryDir out;
     const QString file = out.filePath("1c_to_kl.txt");
-    std::vector<double> floorMs, writeMs, readMs, againMs;
+    std::vector<double> floorMs, rangeMs, writeMs, readMs, againMs;
     std::size_t written = 0;
     exchange::ImportReport fresh, again;
     long long sink = 0;
@@ -135,6 +151,13 @@ int main(int argc, char** argv)
                 for (const QString& f : fields)
                     sink += t.text(f).size();
         floorMs.push_back(msSince(t0));
+        // The same rows as the upload reads them: picked out by the store, every field read.
+        t0 = Clock::now();
+        t.readRange(range, positions, [&](qint64, std::vector<QString>& texts) {
+            for (const QString& text : texts)
+                sink += text.size();
+        });
+        rangeMs.push_back(msSince(t0));
 
         t0 = Clock::now();
         const exchange::Upload u = exchange::prepareUpload(t, request);
@@ -176,7 +199,7 @@ int main(int argc, char** argv)
     const QString label = QString::number(written);
     const QString table = rowsLabel(rows);
     report(QStringLiteral("exchange: write %1 payment orders (%2 in the table)").arg(label, table),
-           median(writeMs), median(floorMs), 200, "<=200 ms");
+           median(writeMs), median(rangeMs), 200, "<=200 ms", median(floorMs));
     report(QStringLiteral("exchange: read %1 new ones into the table (%2)").arg(label, table),
            median(readMs), median(floorMs), 300, "<=300 ms");
     report(QStringLiteral("exchange: read the written back, all found stored (%1)").arg(table),
