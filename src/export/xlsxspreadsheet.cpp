@@ -675,11 +675,7 @@ struct XlsxSpreadsheet::Impl
         zip->end();
         zip->add("xl/styles.xml", styles(otherFormats), kPartLevel);
         zip->finish();
-        if (!file->flush())
-            throw std::runtime_error(file->errorString().toStdString());
         file->close();
-        if (file->error() != QFileDevice::NoError)
-            throw std::runtime_error(file->errorString().toStdString());
     }
 };
 
@@ -756,7 +752,7 @@ void XlsxSpreadsheet::newWorkbook()
     // Until the central directory, the file's last bytes, is written, no reader takes it for a
     // workbook.
     try {
-        d->zip = std::make_unique<zip::Writer>(*d->file);
+        d->zip = std::make_unique<zip::Writer>(d->file->handle());
         d->zip->add("[Content_Types].xml", contentTypes(), kPartLevel);
         d->zip->add("_rels/.rels", packageRelationships(), kPartLevel);
         d->zip->add("xl/workbook.xml", workbook(), kPartLevel);

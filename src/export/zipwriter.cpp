@@ -1,10 +1,13 @@
 #include "zipwriter.h"
 
 #include <QDateTime>
-#include <QFileDevice>
 #include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace exporting::zip {
@@ -36,6 +39,25 @@ std::uint32_t crcOf(const char* data, std::size_t size)
         size -= n;
     }
     return static_cast<std::uint32_t>(crc);
+}
+
+/// Why a write failed, in words the user reads.
+std::string writeFailure(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return "На диске нет места.";
+    case EDQUOT:
+        return "Исчерпана дисковая квота.";
+    case EFBIG:
+        return "Файл больше, чем разрешено в этой системе.";
+    case EIO:
+        return "Ошибка ввода-вывода диска.";
+    case EROFS:
+        return "Диск доступен только для чтения.";
+    default:
+        return "Ошибка записи: " + std::string(std::strerror(error));
+    }
 }
 
 } // namespace
@@ -78,21 +100,33 @@ Piece storedPiece(const char* data, std::size_t size)
     return p;
 }
 
-Writer::Writer(QFileDevice& file) : file_(file)
+Writer::Writer(int fd) : fd_(fd)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QDate d = now.date();
     const QTime t = now.time();
     dosTime_ = std::uint16_t((t.hour() << 11) | (t.minute() << 5) | (t.second() / 2));
-    dosDate_ = std::uint16_t(((std::max(d.year(), 1980) - 1980) << 9) | (d.month() << 5) | d.day());
+    dosDate_ = std::uint16_t(((std::clamp(d.year(), 1980, 2107) - 1980) << 9) | (d.month() << 5) |
+                           d.day());
+}
+
+void Writer::writeAt(std::uint64_t offset, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd_, data, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw std::runtime_error(writeFailure(n < 0 ? errno : ENOSPC));
+        data += n;
+        size -= std::size_t(n);
+        offset += std::uint64_t(n);
+    }
 }
 
 void Writer::write(const char* data, std::size_t size)
 {
-    if (size == 0)
-        return;
-    if (file_.write(data, qint64(size)) != qint64(size))
-        throw std::runtime_error(file_.errorString().toStdString());
+    writeAt(position_, data, size);
     position_ += size;
 }
 
@@ -116,13 +150,13 @@ void Writer::putCommonFields(std::string& out, const Entry& e) const
     put16(out, 0); // no extra field
 }
 
-void Writer::writeLocalHeader(const Entry& e)
+std::string Writer::localHeader(const Entry& e) const
 {
     std::string h;
     put32(h, 0x04034b50);
     putCommonFields(h, e);
     h.append(e.name.constData(), std::size_t(e.name.size()));
-    write(h.data(), h.size());
+    return h;
 }
 
 void Writer::add(const QByteArray& name, std::string_view data, int level)
@@ -130,7 +164,8 @@ void Writer::add(const QByteArray& name, std::string_view data, int level)
     const Piece p = deflatePiece(data.data(), data.size(), level, true);
     Entry e{name, p.crc, p.bytes.size(), p.size, position_};
     checkLimits(e);
-    writeLocalHeader(e);
+    const std::string h = localHeader(e);
+    write(h.data(), h.size());
     write(p.bytes.data(), p.bytes.size());
     entries_.push_back(std::move(e));
 }
@@ -140,7 +175,8 @@ void Writer::begin(const QByteArray& name)
     if (open_)
         throw std::logic_error("zip: a member is open");
     Entry e{name, 0, 0, 0, position_};
-    writeLocalHeader(e); // completed by end()
+    const std::string h = localHeader(e); // completed by end()
+    write(h.data(), h.size());
     entries_.push_back(std::move(e));
     open_ = true;
     front_ = 0;
@@ -164,12 +200,7 @@ void Writer::fillFront(const Piece& piece)
     Entry& e = entries_.back();
     if (!open_ || front_ == 0 || piece.bytes.size() != front_)
         throw std::logic_error("zip: the piece does not fit the reserved front");
-    if (!file_.seek(qint64(frontAt_)))
-        throw std::runtime_error(file_.errorString().toStdString());
-    write(piece.bytes.data(), piece.bytes.size());
-    position_ -= piece.bytes.size();
-    if (!file_.seek(qint64(position_)))
-        throw std::runtime_error(file_.errorString().toStdString());
+    writeAt(frontAt_, piece.bytes.data(), piece.bytes.size());
     // The front comes before everything appended so far.
     e.crc = std::uint32_t(crc32_combine(piece.crc, e.crc, z_off_t(e.size)));
     e.size += piece.size;
@@ -194,14 +225,8 @@ void Writer::end()
     if (!open_ || front_ != 0)
         throw std::logic_error("zip: the member is not complete");
     const Entry& e = entries_.back();
-    const std::uint64_t here = position_;
-    if (!file_.seek(qint64(e.offset)))
-        throw std::runtime_error(file_.errorString().toStdString());
-    position_ = e.offset;
-    writeLocalHeader(e);
-    position_ = here;
-    if (!file_.seek(qint64(here)))
-        throw std::runtime_error(file_.errorString().toStdString());
+    const std::string h = localHeader(e);
+    writeAt(e.offset, h.data(), h.size());
     open_ = false;
 }
 

@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-class QFileDevice;
-
 namespace exporting::zip {
 
 /// One piece of a member's deflated data, with the CRC-32 and the length of what it holds.
@@ -29,15 +27,15 @@ Piece deflatePiece(const char* data, std::size_t size, int level, bool last);
 /// known before its contents.
 Piece storedPiece(const char* data, std::size_t size);
 
-/// A zip archive written front to back into a file opened for writing (it is sought back into
-/// only to complete a member's local header). Members are deflated; names are ASCII. The archive
+/// A zip archive written front to back into a file opened for writing, given by its descriptor
+/// (written back into only to complete a member's local header and its reserved front). Members are deflated; names are ASCII. The archive
 /// is valid only once finish() has written the central directory, its very last bytes. Every
 /// write failure, and an archive beyond the 4 GB the plain format holds, raises
 /// std::runtime_error with the reason in Russian.
 class Writer
 {
 public:
-    explicit Writer(QFileDevice& file);
+    explicit Writer(int fd);
 
     /// A whole member at once.
     void add(const QByteArray& name, std::string_view data, int level);
@@ -64,12 +62,13 @@ private:
     };
 
     void write(const char* data, std::size_t size);
+    void writeAt(std::uint64_t offset, const char* data, std::size_t size);
     // The fields a local header and its central directory record share, in their order.
     void putCommonFields(std::string& out, const Entry& e) const;
-    void writeLocalHeader(const Entry& e);
+    std::string localHeader(const Entry& e) const;
     void checkLimits(const Entry& e) const;
 
-    QFileDevice& file_;
+    int fd_;
     std::vector<Entry> entries_;
     std::uint64_t position_ = 0;
     std::uint16_t dosTime_ = 0, dosDate_ = 0;

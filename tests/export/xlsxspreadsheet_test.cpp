@@ -14,6 +14,8 @@
 #include <export/exportcommand.h>
 #include <export/xlsxspreadsheet.h>
 #include <store/table.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <testsupport.h>
 
@@ -69,6 +71,7 @@ private slots:
     void refusedCellLeavesNoFile();
     void folderRefusingTheFileGivesWay();
     void longSheetReadsBackWhole();
+    void fileRefusedMidwayIsToldAndRemoved();
 
 private:
     // The sheet as openpyxl reads it; skips the test when openpyxl cannot be run.
@@ -436,6 +439,51 @@ void XlsxSpreadsheetTest::longSheetReadsBackWhole()
     // The date column is as wide as a date; the others keep the standard width.
     QCOMPARE(sheet.widths.keys(), QStringList{"C"});
     QVERIFY(sheet.widths["C"].toDouble() > 10);
+}
+
+void XlsxSpreadsheetTest::fileRefusedMidwayIsToldAndRemoved()
+{
+    // The file may not grow beyond 64 KB, as on a disk that fills up while the sheet streams.
+    struct FileSizeLimit
+    {
+        rlimit old{};
+        void (*oldHandler)(int) = nullptr;
+        FileSizeLimit()
+        {
+            getrlimit(RLIMIT_FSIZE, &old);
+            oldHandler = std::signal(SIGXFSZ, SIG_IGN); // a refused write, not a killed test
+            rlimit small = old;
+            small.rlim_cur = 64 * 1024;
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        ~FileSizeLimit()
+        {
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+    };
+    QTemporaryDir dir;
+    testsupport::RecordingLauncher launcher;
+    QString why;
+    {
+        FileSizeLimit limit;
+        XlsxSpreadsheet s(dir.path(), launcher);
+        s.setVisible(true);
+        s.newWorkbook();
+        quint64 x = 88172645463325252ull; // texts that hardly compress
+        for (int r = 1; r <= 30000; ++r) {
+            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            s.setText(r, 1, QString::number(x));
+        }
+        try {
+            s.release();
+        } catch (const exporting::SpreadsheetUnavailable& e) {
+            why = QString::fromUtf8(e.what());
+        }
+    }
+    QVERIFY2(why.contains(QStringLiteral("не записан")), qPrintable(why));
+    QVERIFY(launcher.opened.isEmpty());
+    QVERIFY(filesIn(dir.path()).isEmpty());
 }
 
 QTEST_MAIN(XlsxSpreadsheetTest)
