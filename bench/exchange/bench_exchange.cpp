@@ -4,11 +4,14 @@
 // user's import does (the rows added are removed again after each run); and reading back the
 // file written, every document of it found stored. Each beside the time to merely read the same
 // rows from the store: for the writing, as the upload reads them (the period's orders of the
-// account picked out by the store), and beside it as a walk of the date index. Prints
+// account picked out by the store), and beside it as a walk of the date index. Beside the
+// import, what SQLite alone takes to store those rows anew in the same file, durably, by a bare
+// connection (the insert's floor). Prints
 // BENCH|<figure>|<measured>|<floor>|<ratio>|<target> lines.
 
 #include "timing.h"
 
+#include "figures.h"
 #include "gen.h"
 
 #include <QCoreApplication>
@@ -136,6 +139,28 @@ int main(int argc, char** argv)
     range.field = QStringLiteral("Sch_pl");
     range.equals = account;
 
+    // The bare insert: each of the period's rows of that account stored again under a new number,
+    // one statement a row in one transaction, with the page cache the store lends its
+    // transactions of many writes; removed again after each run.
+    std::vector<qint64> periodIds;
+    t.findNearest(from.toString("dd.MM.yyyy"));
+    for (; !t.eof() && t.date("Data") <= to; t.next())
+        if (t.text("Sch_pl") == account)
+            periodIds.push_back(t.bookmark().id);
+    const auto bare = benchfig::sqliteFloor(t.filePath());
+    std::string others;
+    for (const auto& f : t.def().fields)
+        if (std::string(f.name) != "N" && std::string(f.name) != "N_pp")
+            others += std::string(", \"") + f.name + "\"";
+    const int bareCache = bare->prepare("PRAGMA cache_size=-262144");
+    const int bareBegin = bare->prepare("BEGIN IMMEDIATE");
+    const int bareCommit = bare->prepare("COMMIT");
+    const int bareInsert = bare->prepare("INSERT INTO \"Plat\" (\"N_pp\"" + others + ") SELECT ?1" +
+                                         others + " FROM \"Plat\" WHERE \"N\" = ?2");
+    const int bareRemove = bare->prepare("DELETE FROM \"Plat\" WHERE \"N\" > ?1");
+    bare->run(bareCache);
+    std::vector<double> bareMs;
+
     QTemporaryDir out;
     const QString file = out.filePath("1c_to_kl.txt");
     std::vector<double> floorMs, rangeMs, writeMs, readMs, againMs;
@@ -181,6 +206,17 @@ int main(int argc, char** argv)
         readMs.push_back(msSince(t0));
         removeAbove(t, lastStored);
 
+        t0 = Clock::now();
+        bare->run(bareBegin);
+        for (std::size_t i = 0; i < periodIds.size(); ++i)
+            bare->run(bareInsert, {benchfig::Arg::of(qint64(kNewNumbers) + qint64(i)),
+                                   benchfig::Arg::of(periodIds[i])});
+        bare->run(bareCommit);
+        bareMs.push_back(msSince(t0));
+        bare->run(bareBegin);
+        bare->run(bareRemove, {benchfig::Arg::of(lastStored)});
+        bare->run(bareCommit);
+
         QFile f(file);
         f.open(QIODevice::ReadOnly);
         const QByteArray bytes = f.readAll();
@@ -202,6 +238,8 @@ int main(int argc, char** argv)
            median(writeMs), median(rangeMs), 200, "<=200 ms", median(floorMs));
     report(QStringLiteral("exchange: read %1 new ones into the table (%2)").arg(label, table),
            median(readMs), median(floorMs), 300, "<=300 ms");
+    report(QStringLiteral("exchange: the same %1 rows stored by bare SQLite (%2)").arg(label, table),
+           median(bareMs), median(floorMs), 0, "-");
     report(QStringLiteral("exchange: read the written back, all found stored (%1)").arg(table),
            median(againMs), median(floorMs), 0, "-");
     return sink < 0 ? 2 : (gFailures ? 1 : 0);
