@@ -96,6 +96,7 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
     ImportReport report;
     report.read = int(file.sections.size());
     std::vector<Document> docs;
+    docs.reserve(file.sections.size());
     for (const Section& s : file.sections) {
         const KindDef* of = kindOfSection(s.kind);
         if (of == k) {
@@ -144,25 +145,26 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
     const QSignalBlocker quiet(&table);
 
     // The stored documents of the file's dates and payer accounts: the duplicates are among
-    // them.
+    // them. The store picks them out, the file's accounts one after another.
     QSet<QString> accounts;
     for (const Document& d : docs)
         accounts.insert(d[kPayerAccount].trimmed());
-    table.setIndex(QLatin1String(dk->dateIndex));
-    if (!docs.empty() && !table.isEmpty()) {
-        table.findNearest(dateText(first));
-        for (; !table.eof(); table.next()) {
-            if (table.isNull(dateField))
-                continue;
-            const QDate day = table.date(dateField);
-            if (day < first || day > last)
-                break;
-            const QString account = table.text(accountField).trimmed();
-            if (!accounts.contains(account))
-                continue;
-            if (const auto cents = kopecks(table.text(amountField)))
-                stored.insert({table.integer(numberField), day.toJulianDay(), *cents, account},
-                              0);
+    if (first.isValid()) {
+        const std::vector<int> read{table.fieldIndex(numberField), table.fieldIndex(dateField),
+                                    table.fieldIndex(amountField)};
+        store::RangeQuery period;
+        period.index = QLatin1String(dk->dateIndex);
+        period.from = dateText(first);
+        period.to = dateText(last);
+        period.field = accountField;
+        for (const QString& account : std::as_const(accounts)) {
+            period.equals = account;
+            table.readRange(period, read, [&](qint64, std::vector<QString>& texts) {
+                if (const auto cents = kopecks(texts[2]))
+                    stored.insert({texts[0].toInt(), dateOf(texts[1]).toJulianDay(), *cents,
+                                   account},
+                                  0);
+            });
         }
     }
 

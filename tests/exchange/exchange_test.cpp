@@ -486,6 +486,31 @@ TEST(Import, ANumberIsTakenOnlyInTheYearThatHoldsIt)
     EXPECT_TRUE(report.renumbered[1].what.contains("10"));
 }
 
+TEST(Import, DuplicatesAreFoundUnderEachPayerAccountOfTheFile)
+{
+    const QString other = exchangetest::keyed("044525101", "40702810000000009999");
+    auto under = [](Document d, const QString& account) {
+        d.fields["Sch_pl"] = account;
+        return d;
+    };
+    DataDir data;
+    data.add({validDocument(1, 4, "01.12.2026", "1.00"),
+              under(validDocument(1, 5, "02.12.2026", "3.00"), other)});
+    auto table = data.open(1);
+    // Stored under either account, on the file's first day and on its last: skipped. The same
+    // number, date and amount under the other account: a document of its own.
+    const auto report = exchange::importFile(
+        *table, 1,
+        fileOf({validDocument(1, 4, "01.12.2026", "1.00"),
+                under(validDocument(1, 5, "02.12.2026", "3.00"), other),
+                under(validDocument(1, 4, "01.12.2026", "1.00"), other)}));
+    ASSERT_EQ(report.skipped.size(), 2u);
+    EXPECT_EQ(report.skipped[0].number, 4);
+    EXPECT_EQ(report.skipped[1].number, 5);
+    EXPECT_EQ(report.added, 1);
+    EXPECT_EQ(rows(*table), 3);
+}
+
 TEST(Import, TakesOnlyThePagesKind)
 {
     DataDir data;
