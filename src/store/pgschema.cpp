@@ -83,7 +83,7 @@ const Dialect& serverDialect()
 {
     static const Dialect d{"\"rowid\"", "", "$%1", " NULLS FIRST", " NULLS LAST",
                            "(kv_key(%1) COLLATE \"C\")", "kv_%1",
-                           "coalesce(btrim(%1, %2), '')"};
+                           "btrim(%1, %2)"};
     return d;
 }
 

@@ -198,10 +198,15 @@ QByteArray TableSql::rangeSql(int index, int field, const std::vector<int>& fiel
     QByteArray sql = columnsSql(fields) + " WHERE " + x.key + " >= " + x.keyParam + " AND " +
                      x.key + " <= " + high;
     if (field >= 0) {
-        QByteArray blank = dialect.trimmed;
-        blank.replace("%1", dialect.quote(def.fields[std::size_t(field)].name))
-            .replace("%2", dialect.param(4));
-        sql += " AND " + blank + " = " + dialect.param(3);
+        // Trimmed only where the text is not the value itself and of another length: the
+        // usual row of another value is told apart at once.
+        const QByteArray text = "coalesce(" + dialect.quote(def.fields[std::size_t(field)].name) +
+                                ", '')",
+                         value = "CAST(" + dialect.param(3) + " AS TEXT)";
+        QByteArray trimmed = dialect.trimmed;
+        trimmed.replace("%1", text).replace("%2", "CAST(" + dialect.param(4) + " AS TEXT)");
+        sql += " AND (" + text + " = " + value + " OR (length(" + text + ") <> length(" + value +
+               ") AND " + trimmed + " = " + value + "))";
     }
     return sql + x.orderBy;
 }

@@ -34,8 +34,7 @@ struct Dialect
     /// key field; the seeks order by it and compare it with the key of parameters. Empty: the
     /// expression around the field itself.
     QByteArray textKeyColumn = {};
-    /// A text column, "%1", without the characters of the parameter "%2" at its ends, NULL as
-    /// the empty text.
+    /// A text, "%1", without the characters of the text "%2" at its ends.
     QByteArray trimmed = {};
     QByteArray quote(const char* identifier) const;
     QByteArray param(int n) const;

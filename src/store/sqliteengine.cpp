@@ -31,7 +31,7 @@ namespace {
 const Dialect& sqliteDialect()
 {
     static const Dialect d{"rowid", QByteArray("COLLATE ") + kCollation, "?%1", "", "", {}, {},
-                           "coalesce(trim(%1, %2), '')"};
+                           "trim(%1, %2)"};
     return d;
 }
 
