@@ -109,14 +109,13 @@ int runExport(const Args& a)
     }
     const QString out = a.words[2];
     auto table = openTable(a.words[1], r.kind);
-    const exchange::Upload u = exchange::prepareUpload(*table, r);
+    exchange::Upload u = exchange::prepareUpload(*table, r);
     if (u.documents.empty()) {
         say(stderr, QStringLiteral("За период нет документов со счетом плательщика %1; файл не "
                                    "записан.")
                         .arg(r.account));
         return 1;
     }
-    std::vector<exchange::Document> docs = u.documents;
     if (!u.faults.empty()) {
         for (const auto& f : u.faults)
             say(stderr, exchange::faultLine(f));
@@ -125,11 +124,12 @@ int runExport(const Args& a)
                                        "запишет остальные)."));
             return 1;
         }
-        docs = exchange::withoutFaults(u.documents, u.faults);
-        if (docs.empty()) {
-            say(stderr, QStringLiteral("Нет документов без ошибок; файл не записан."));
-            return 1;
-        }
+    }
+    const std::vector<exchange::Document> docs =
+        exchange::withoutFaults(std::move(u.documents), u.faults);
+    if (docs.empty()) {
+        say(stderr, QStringLiteral("Нет документов без ошибок; файл не записан."));
+        return 1;
     }
     exchange::writeUpload(r, docs, out);
     say(stdout, QStringLiteral("Выгружено документов: %1 в файл %2.")

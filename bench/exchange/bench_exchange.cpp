@@ -185,8 +185,8 @@ int main(int argc, char** argv)
         rangeMs.push_back(msSince(t0));
 
         t0 = Clock::now();
-        const exchange::Upload u = exchange::prepareUpload(t, request);
-        const auto docs = exchange::withoutFaults(u.documents, u.faults);
+        exchange::Upload u = exchange::prepareUpload(t, request);
+        const auto docs = exchange::withoutFaults(std::move(u.documents), u.faults);
         exchange::writeUpload(request, docs, file);
         writeMs.push_back(msSince(t0));
         written = docs.size();

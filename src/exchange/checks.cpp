@@ -223,18 +223,24 @@ std::vector<Fault> checkDocuments(const std::vector<Document>& documents, Encodi
     return faults;
 }
 
-std::vector<Document> withoutFaults(const std::vector<Document>& documents,
+std::vector<Document> withoutFaults(std::vector<Document> documents,
                                     const std::vector<Fault>& faults)
 {
+    if (faults.empty())
+        return documents;
     std::vector<bool> bad(documents.size(), false);
     for (const Fault& f : faults)
         if (f.document < bad.size())
             bad[f.document] = true;
-    std::vector<Document> out;
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < documents.size(); ++i)
-        if (!bad[i])
-            out.push_back(documents[i]);
-    return out;
+        if (!bad[i]) {
+            if (kept != i)
+                documents[kept] = std::move(documents[i]);
+            ++kept;
+        }
+    documents.erase(documents.begin() + std::ptrdiff_t(kept), documents.end());
+    return documents;
 }
 
 } // namespace exchange

@@ -20,8 +20,8 @@ struct Fault
 /// when the status is filled, and every character written representable in the encoding.
 std::vector<Fault> checkDocuments(const std::vector<Document>& documents, Encoding encoding);
 
-/// The documents without a fault, in their order.
-std::vector<Document> withoutFaults(const std::vector<Document>& documents,
+/// The documents without a fault, in their order (moved, when handed over as an rvalue).
+std::vector<Document> withoutFaults(std::vector<Document> documents,
                                     const std::vector<Fault>& faults);
 
 } // namespace exchange

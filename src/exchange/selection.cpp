@@ -1,6 +1,7 @@
 #include "selection.h"
 
 #include <algorithm>
+#include <deque>
 #include <store/dockinds.h>
 #include <store/table.h>
 
@@ -51,8 +52,9 @@ std::vector<Document> selectDocuments(store::Table& table, int kind, const QDate
         return {};
 
     // The store picks the rows of the account out of the period's and hands them over in date
-    // order; the documents as found, and their places in number order sorted apart (a document
-    // is large to move). Sorted stably by number alone, equal numbers stay in date order.
+    // order; the documents as found (kept where they were made while more come: a document is
+    // large to move), and their places in number order sorted apart. Sorted stably by number
+    // alone, equal numbers stay in date order.
     const std::vector<Field> carried = carriedFields(kind, table.def());
     std::vector<int> positions;
     for (Field f : carried)
@@ -62,7 +64,7 @@ std::vector<Document> selectDocuments(store::Table& table, int kind, const QDate
         int number;
         std::size_t found;
     };
-    std::vector<Document> found;
+    std::deque<Document> found;
     std::vector<Place> places;
     store::RangeQuery query;
     query.index = QLatin1String(k->dateIndex);
@@ -71,12 +73,11 @@ std::vector<Document> selectDocuments(store::Table& table, int kind, const QDate
     query.field = QLatin1String(fieldName(kPayerAccount));
     query.equals = account.trimmed();
     table.readRange(query, positions, [&](qint64, std::vector<QString>& texts) {
-        Document d;
+        Document& d = found.emplace_back();
         d.kind = kind;
         for (std::size_t i = 0; i < carried.size(); ++i)
             d[carried[i]] = std::move(texts[i]);
-        places.push_back({d[Field::N_pp].toInt(), found.size()});
-        found.push_back(std::move(d));
+        places.push_back({d[Field::N_pp].toInt(), found.size() - 1});
     });
     std::stable_sort(places.begin(), places.end(),
                      [](const Place& a, const Place& b) { return a.number < b.number; });

@@ -147,11 +147,11 @@ void ExchangeCommands::uploadExecute(int pageMode)
                      request.account));
         return;
     }
-    std::vector<exchange::Document> documents = upload.documents;
+    const int found = int(upload.documents.size());
+    const std::vector<exchange::Document> documents =
+        exchange::withoutFaults(std::move(upload.documents), upload.faults);
     if (!upload.faults.empty()) {
-        documents = exchange::withoutFaults(upload.documents, upload.faults);
-        FaultsDialog dialog(upload.faults, int(upload.documents.size()),
-                            int(upload.documents.size() - documents.size()), window_);
+        FaultsDialog dialog(upload.faults, found, found - int(documents.size()), window_);
         if (dialog.exec() != QDialog::Accepted || documents.empty())
             return;
     }
