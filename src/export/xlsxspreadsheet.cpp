@@ -372,7 +372,8 @@ std::string workbookRelationships()
            "</Relationships>";
 }
 
-/// The styles part: one font, the two fills every reader expects, and the cell formats.
+/// The styles part: one font (the book has no theme to refer to), the two fills every reader
+/// expects, and the cell formats.
 std::string styles(const QStringList& otherFormats)
 {
     std::string s(kXmlDeclaration);
@@ -384,8 +385,8 @@ std::string styles(const QStringList& otherFormats)
         s += "<numFmt numFmtId=\"" + std::to_string(kFirstCustomFormatId + 1 + i) +
              "\" formatCode=\"" + attribute(otherFormats[i]) + "\"/>";
     s += "</numFmts>"
-         "<fonts count=\"1\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/>"
-         "<family val=\"2\"/><scheme val=\"minor\"/></font></fonts>"
+         "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/>"
+         "</font></fonts>"
          "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
          "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
          "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border>"
