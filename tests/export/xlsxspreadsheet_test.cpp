@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QtTest>
 #include <export/exportcommand.h>
 #include <export/xlsxspreadsheet.h>
@@ -72,6 +74,7 @@ private slots:
     void folderRefusingTheFileGivesWay();
     void longSheetReadsBackWhole();
     void fileRefusedMidwayIsToldAndRemoved();
+    void calcReadsItBack();
 
 private:
     // The sheet as openpyxl reads it; skips the test when openpyxl cannot be run.
@@ -484,6 +487,51 @@ void XlsxSpreadsheetTest::fileRefusedMidwayIsToldAndRemoved()
     QVERIFY2(why.contains(QStringLiteral("не записан")), qPrintable(why));
     QVERIFY(launcher.opened.isEmpty());
     QVERIFY(filesIn(dir.path()).isEmpty());
+}
+
+void XlsxSpreadsheetTest::calcReadsItBack()
+{
+    // A second reader, stricter about the package than openpyxl: LibreOffice Calc, when
+    // installed, turns the file into CSV.
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        QSKIP("LibreOffice is not installed");
+    QTemporaryDir dir;
+    testsupport::RecordingLauncher launcher;
+    QString path;
+    {
+        XlsxSpreadsheet s(dir.path(), launcher);
+        s.newWorkbook();
+        path = s.filePath();
+        s.setText(1, 1, "Номер");
+        s.setText(1, 2, "Дата");
+        s.setText(1, 3, "Текст");
+        s.selectCell(2, 1);
+        s.setSelectionNumberFormat("@");
+        s.setInteger(2, 1, 41);
+        s.setDate(2, 2, QDate(2026, 12, 1));
+        s.setText(2, 3, "код_x0041_конец & <т> \"кавычки\"");
+        s.setInteger(3, 1, 42);
+        s.setDate(3, 2, QDate(10000, 1, 1));
+        s.setText(3, 3, "  края  ");
+        s.selectCell(4, 3);
+        s.setSelectionNumberFormat("@");
+        s.setText(4, 3, "00123\nвторая строка");
+        s.release();
+    }
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(soffice, {"-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("profile")).toString(),
+                      "--headless", "--norestore", "--convert-to",
+                      "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", dir.path(), path});
+    QVERIFY(p.waitForFinished(180000));
+    QFile csv(QDir(dir.path()).filePath(QFileInfo(path).completeBaseName() + ".csv"));
+    QVERIFY2(csv.open(QIODevice::ReadOnly), qPrintable(QString::fromUtf8(p.readAllStandardError())));
+    QCOMPARE(QString::fromUtf8(csv.readAll()),
+             QStringLiteral("Номер,Дата,Текст\n"
+                            "41,01.12.2026,\"код_x0041_конец & <т> \"\"кавычки\"\"\"\n"
+                            "42,01.01.10000,  края  \n"
+                            ",,\"00123\nвторая строка\"\n"));
 }
 
 QTEST_MAIN(XlsxSpreadsheetTest)
