@@ -199,8 +199,9 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
 
     // A number is taken when a document of the same year has it, stored or added now; a new one
     // is the highest number in the table plus one. The stored years of the new documents'
-    // numbers are read in one pass over the number index, in number order: a number above the
-    // highest stored is nobody's, and the rows of one number lead to the next one wanted.
+    // numbers are read from the number index by the store, numbers close together as one range
+    // (the rows of the few numbers between them passed over): a number above the highest stored
+    // is nobody's.
     table.setIndex(QLatin1String(dk->numberIndex));
     int highest = 0;
     if (!table.isEmpty()) {
@@ -215,14 +216,23 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
                 wanted.push_back(n.number);
         std::sort(wanted.begin(), wanted.end());
         wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-        bool placed = false; // the current row is the first one of a number not yet passed
-        for (int number : wanted) {
-            if (!placed || table.eof() || table.integer(numberField) != number)
-                table.findNearest(QString::number(number));
-            placed = true;
-            for (; !table.eof() && table.integer(numberField) == number; table.next())
-                if (!table.isNull(dateField))
-                    taken.insert({table.date(dateField).year(), number});
+        constexpr int kGap = 32;
+        const std::vector<int> read{table.fieldIndex(numberField), table.fieldIndex(dateField)};
+        store::RangeQuery numbers;
+        numbers.index = QLatin1String(dk->numberIndex);
+        for (auto run = wanted.begin(); run != wanted.end();) {
+            auto end = run + 1;
+            while (end != wanted.end() && *end - *(end - 1) <= kGap)
+                ++end;
+            numbers.from = QString::number(*run);
+            numbers.to = QString::number(*(end - 1));
+            table.readRange(numbers, read, [&](qint64, std::vector<QString>& texts) {
+                const int number = texts[0].toInt();
+                const QDate day = dateOf(texts[1]);
+                if (day.isValid() && std::binary_search(run, end, number))
+                    taken.insert({day.year(), number});
+            });
+            run = end;
         }
     }
 

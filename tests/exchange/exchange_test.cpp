@@ -486,6 +486,26 @@ TEST(Import, ANumberIsTakenOnlyInTheYearThatHoldsIt)
     EXPECT_TRUE(report.renumbered[1].what.contains("10"));
 }
 
+TEST(Import, NumbersFarApartAreEachFoundTaken)
+{
+    DataDir data;
+    data.add({validDocument(1, 3, "05.12.2026", "1.00"), validDocument(1, 200, "05.12.2026", "1.00"),
+              validDocument(1, 201, "05.12.2025", "1.00"), validDocument(1, 5000, "05.12.2026", "1.00")});
+    auto table = data.open(1);
+    // Other amounts, so none is stored already: 3 and 201 (of 2025) are taken, 200 of 2025 and
+    // 4999 are free.
+    const auto report = exchange::importFile(
+        *table, 1,
+        fileOf({validDocument(1, 3, "01.12.2026", "2.00"), validDocument(1, 200, "01.12.2025", "2.00"),
+                validDocument(1, 201, "01.12.2025", "2.00"),
+                validDocument(1, 4999, "01.12.2026", "2.00")}));
+    EXPECT_EQ(report.added, 4);
+    ASSERT_EQ(report.renumbered.size(), 2u);
+    EXPECT_EQ(report.renumbered[0].number, 3);
+    EXPECT_EQ(report.renumbered[1].number, 201);
+    EXPECT_TRUE(report.renumbered[1].what.contains("5002")); // after 5001 given to 3
+}
+
 TEST(Import, DuplicatesAreFoundUnderEachPayerAccountOfTheFile)
 {
     const QString other = exchangetest::keyed("044525101", "40702810000000009999");
