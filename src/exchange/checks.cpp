@@ -1,5 +1,7 @@
 #include "checks.h"
 
+#include "pieces.h"
+
 #include <rules/account_key.h>
 #include <rules/amount.h>
 #include <rules/requisites.h>
@@ -217,9 +219,16 @@ private:
 
 std::vector<Fault> checkDocuments(const std::vector<Document>& documents, Encoding encoding)
 {
-    std::vector<Fault> faults;
-    for (std::size_t i = 0; i < documents.size(); ++i)
-        Checker(documents[i], i, encoding, faults).run();
+    // Each piece of the documents checked on a thread of its own; the faults in their order.
+    std::vector<std::vector<Fault>> found(piecesFor(documents.size()));
+    inPieces(documents.size(), [&](std::size_t piece, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            Checker(documents[i], i, encoding, found[piece]).run();
+    });
+    std::vector<Fault> faults = std::move(found.front());
+    for (std::size_t p = 1; p < found.size(); ++p)
+        faults.insert(faults.end(), std::make_move_iterator(found[p].begin()),
+                      std::make_move_iterator(found[p].end()));
     return faults;
 }
 

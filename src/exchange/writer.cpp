@@ -1,6 +1,7 @@
 #include "writer.h"
 
 #include "errors.h"
+#include "pieces.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -86,27 +87,38 @@ QByteArray writeFile(const Header& header, const std::vector<Document>& document
         keyBytes.push_back(*encode(QString(keyNames.back() + u'='), header.encoding));
     }
     const Key* budgetFirst = budgetKeys().data();
-    QString scratch;
 
-    for (const Document& d : documents) {
-        const KindDef* k = kindDef(d.kind);
-        if (!k)
-            continue;
-        w.pair(QStringLiteral("СекцияДокумент"), QString::fromUtf8(k->section));
-        const bool budget = hasBudget(d);
-        std::size_t i = 0;
-        for (const Key& key : documentKeys()) {
-            const std::size_t at = i++;
-            if (!(key.kinds & k->bit))
+    // The sections of each piece of the documents made on a thread of their own, then put
+    // after the header in the documents' order.
+    std::vector<QByteArray> sections(piecesFor(documents.size()));
+    inPieces(documents.size(), [&](std::size_t piece, std::size_t from, std::size_t to) {
+        LineWriter s(header.encoding);
+        s.bytes().reserve(qsizetype(to - from) * 1400);
+        QString scratch;
+        for (std::size_t n = from; n < to; ++n) {
+            const Document& d = documents[n];
+            const KindDef* k = kindDef(d.kind);
+            if (!k)
                 continue;
-            if (&key >= budgetFirst && !budget)
-                continue;
-            const QStringView value = fileValueView(key, d, scratch);
-            if (key.required || !value.isEmpty())
-                w.pair(keyBytes[at], keyNames[at], value);
+            s.pair(QStringLiteral("СекцияДокумент"), QString::fromUtf8(k->section));
+            const bool budget = hasBudget(d);
+            std::size_t i = 0;
+            for (const Key& key : documentKeys()) {
+                const std::size_t at = i++;
+                if (!(key.kinds & k->bit))
+                    continue;
+                if (&key >= budgetFirst && !budget)
+                    continue;
+                const QStringView value = fileValueView(key, d, scratch);
+                if (key.required || !value.isEmpty())
+                    s.pair(keyBytes[at], keyNames[at], value);
+            }
+            s.line(u"КонецДокумента");
         }
-        w.line(u"КонецДокумента");
-    }
+        sections[piece] = std::move(s.bytes());
+    });
+    for (const QByteArray& piece : sections)
+        w.bytes() += piece;
     w.line(u"КонецФайла");
     return std::move(w.bytes());
 }

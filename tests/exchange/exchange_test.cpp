@@ -185,6 +185,46 @@ TEST(Writer, RefusesACharacterTheEncodingLacks)
     EXPECT_TRUE(faults[0].what.contains("≤"));
 }
 
+// Thousands of documents are checked and written in pieces side by side: the file is the
+// header, every document's section as it is written alone, in the documents' order, and the
+// end; the faults come in the documents' order, and a character refused names the first one.
+TEST(Writer, ManyDocumentsKeepTheirOrderInTheFileAndTheFaults)
+{
+    const QByteArray endBytes = *exchange::encode(u"КонецФайла\r\n", Encoding::Windows);
+    std::vector<Document> docs;
+    QByteArray expected;
+    for (int i = 0; i < 5000; ++i) {
+        docs.push_back(validDocument(1, i + 1, "05.12.2026", QString::number(i + 1) + ".25"));
+        const QByteArray alone = fileOf({docs.back()});
+        const qsizetype section =
+            alone.indexOf(*exchange::encode(u"СекцияДокумент=", Encoding::Windows));
+        if (expected.isEmpty())
+            expected = alone.left(section);
+        expected += alone.mid(section, alone.size() - section - endBytes.size());
+    }
+    expected += endBytes;
+    EXPECT_EQ(fileOf(docs), expected);
+
+    std::vector<std::size_t> spoiled;
+    for (std::size_t i = 3; i < docs.size(); i += 397) {
+        docs[i].fields["S"] = "0";
+        spoiled.push_back(i);
+    }
+    std::vector<std::size_t> found;
+    for (const auto& f : exchange::checkDocuments(docs, Encoding::Windows))
+        found.push_back(f.document);
+    EXPECT_EQ(found, spoiled);
+
+    docs[10].fields["Naz"] = "первый ≤";
+    docs[4800].fields["Naz"] = "второй ≤";
+    try {
+        fileOf(docs);
+        ADD_FAILURE() << "written";
+    } catch (const exchange::ExchangeError& e) {
+        EXPECT_TRUE(e.message().contains("первый ≤")) << e.message().toStdString();
+    }
+}
+
 TEST(Writer, SavesWholeOverTheOldFile)
 {
     QTemporaryDir dir;
