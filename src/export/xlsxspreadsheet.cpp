@@ -535,6 +535,8 @@ struct XlsxSpreadsheet::Impl
     std::map<int, std::vector<Cell>> pending;                // rows not yet streamed, by row
     int streamedUpTo = 0;                                   // rows 1..streamedUpTo are streamed
     int latestRow = 0;
+    int lastRow = 0;                         // the row of the latest cell operation, pending
+    std::vector<Cell>* lastCells = nullptr;  // its cells
     Batch batch;
     QStringList otherFormats; // number formats beyond text and date, style kFirstOtherStyle + i
     std::vector<bool> dateColumns; // by column - 1: the column holds a date
@@ -579,7 +581,15 @@ struct XlsxSpreadsheet::Impl
             minColumn = std::min(minColumn, column);
             maxColumn = std::max(maxColumn, column);
         }
-        auto& cells = pending[row];
+        // Cell operations mostly stay on one row: its cells are found without a search.
+        if (row != lastRow) {
+            auto [it, added] = pending.try_emplace(row);
+            if (added)
+                it->second.reserve(static_cast<std::size_t>(maxColumn));
+            lastRow = row;
+            lastCells = &it->second;
+        }
+        auto& cells = *lastCells;
         if (cells.size() < static_cast<std::size_t>(column))
             cells.resize(static_cast<std::size_t>(column));
         Cell& c = cells[static_cast<std::size_t>(column - 1)];
@@ -618,6 +628,8 @@ struct XlsxSpreadsheet::Impl
     void streamFirstRow()
     {
         auto node = pending.extract(pending.begin());
+        if (node.key() == lastRow)
+            lastRow = 0;
         streamedUpTo = std::max(streamedUpTo, node.key());
         batch.push_back({node.key(), std::move(node.mapped())});
     }
