@@ -139,9 +139,9 @@ int main(int argc, char** argv)
     range.field = QStringLiteral("Sch_pl");
     range.equals = account;
 
-    // The bare insert: each of the period's rows of that account stored again under a new number,
-    // one statement a row in one transaction, with the page cache the store lends its
-    // transactions of many writes; removed again after each run.
+    // The bare insert: the period's rows of that account stored again under new numbers, in
+    // their order, 16 rows a statement in one transaction, with the page cache the store lends
+    // its transactions of many writes; removed again after each run.
     std::vector<qint64> periodIds;
     t.findNearest(from.toString("dd.MM.yyyy"));
     for (; !t.eof() && t.date("Data") <= to; t.next())
@@ -155,8 +155,14 @@ int main(int argc, char** argv)
     const int bareCache = bare->prepare("PRAGMA cache_size=-262144");
     const int bareBegin = bare->prepare("BEGIN IMMEDIATE");
     const int bareCommit = bare->prepare("COMMIT");
-    const int bareInsert = bare->prepare("INSERT INTO \"Plat\" (\"N_pp\"" + others + ") SELECT ?1" +
-                                         others + " FROM \"Plat\" WHERE \"N\" = ?2");
+    constexpr std::size_t kGroup = 16;
+    auto bareInsertOf = [&](std::size_t rows) {
+        return bare->prepare("INSERT INTO \"Plat\" (\"N_pp\"" + others + ") SELECT \"N\" + " +
+                             std::to_string(kNewNumbers) + others + " FROM \"Plat\" WHERE " +
+                             bare->idsIn(int(rows)) + " ORDER BY \"N\"");
+    };
+    const int bareGroup = bareInsertOf(kGroup);
+    const int bareRest = periodIds.size() % kGroup ? bareInsertOf(periodIds.size() % kGroup) : -1;
     const int bareRemove = bare->prepare("DELETE FROM \"Plat\" WHERE \"N\" > ?1");
     bare->run(bareCache);
     std::vector<double> bareMs;
@@ -208,9 +214,12 @@ int main(int argc, char** argv)
 
         t0 = Clock::now();
         bare->run(bareBegin);
-        for (std::size_t i = 0; i < periodIds.size(); ++i)
-            bare->run(bareInsert, {benchfig::Arg::of(qint64(kNewNumbers) + qint64(i)),
-                                   benchfig::Arg::of(periodIds[i])});
+        for (std::size_t i = 0; i < periodIds.size(); i += kGroup) {
+            const std::size_t n = std::min(kGroup, periodIds.size() - i);
+            bare->run(n == kGroup ? bareGroup : bareRest,
+                      {benchfig::Arg::of(std::vector<qint64>(periodIds.begin() + qint64(i),
+                                                             periodIds.begin() + qint64(i + n)))});
+        }
         bare->run(bareCommit);
         bareMs.push_back(msSince(t0));
         bare->run(bareBegin);

@@ -265,14 +265,12 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
     {
         const Handlers off(table);
         if (!toAdd.empty()) {
-            table.transact([&] {
-                std::vector<QVariant> row(def.fields.size());
-                for (const Document& d : toAdd) {
-                    for (const auto& [f, at] : fields)
-                        row[at] = d[f];
-                    report.lastAdded = table.append(row);
-                }
-            });
+            std::vector<std::vector<QVariant>> rows(toAdd.size(),
+                                                    std::vector<QVariant>(def.fields.size()));
+            for (std::size_t r = 0; r < toAdd.size(); ++r)
+                for (const auto& [f, at] : fields)
+                    rows[r][at] = std::move(toAdd[r][f]);
+            table.transact([&] { report.lastAdded = table.appendRows(rows); });
             table.gotoBookmark({report.lastAdded});
         }
         report.added = int(toAdd.size());

@@ -125,6 +125,15 @@ public:
     // --- writing (each one transaction, durable when it returns) ---------------------------
     /// Stores a new row (the identity is the engine's); returns its identity.
     virtual qint64 insert(const std::vector<QVariant>& values) = 0;
+    /// Inside a write transaction: stores new rows in their order, as insert() each (several
+    /// may go in by one statement); returns the identity of the last, 0 for none.
+    virtual qint64 insertMany(const std::vector<std::vector<QVariant>>& rows)
+    {
+        qint64 last = 0;
+        for (const auto& r : rows)
+            last = insert(r);
+        return last;
+    }
     /// Rewrites row `id` with `values` when it still holds `asRead` (nullptr: whatever it
     /// holds).
     virtual WriteResult update(qint64 id, const std::vector<QVariant>& values,

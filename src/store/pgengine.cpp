@@ -34,6 +34,7 @@ using namespace detail;
 namespace {
 
 constexpr qint64 kLockSpace = 0x4B56; // the program's advisory locks: (this, table oid)
+constexpr int kRowsPerInsert = 64;     // new rows stored by one statement
 
 QByteArray ident(const char* name)
 {
@@ -115,10 +116,8 @@ public:
           sql_(def, pg::serverDialect()), conn_(name_), reader_(reader)
     {
         for (const auto& f : def_.fields)
-            if (f.type != FieldType::AutoInc) {
-                columns_ += (columns_.isEmpty() ? "" : ", ") + ident(f.name);
+            if (f.type != FieldType::AutoInc)
                 written_.push_back(int(&f - def_.fields.data()));
-            }
     }
     ~PgEngine() override { close(); }
 
@@ -160,6 +159,7 @@ public:
     }
 
     qint64 insert(const std::vector<QVariant>& values) override;
+    qint64 insertMany(const std::vector<std::vector<QVariant>>& rows) override;
     WriteResult update(qint64 id, const std::vector<QVariant>& values,
                        const std::vector<QVariant>* asRead) override;
     /// The first number from `from` on that no row holds in the Integer field `field`, asked
@@ -294,8 +294,7 @@ private:
     const TableSql sql_;
     mutable pg::Connection conn_;
     const bool reader_;
-    QByteArray columns_;       // every written column
-    std::vector<int> written_; // their field positions
+    std::vector<int> written_; // the field positions of every written column
     QByteArray channel_;
     bool exclusive_ = false;
     std::atomic<bool> opened_{false};
@@ -493,16 +492,25 @@ qint64 PgEngine::count()
 
 qint64 PgEngine::insert(const std::vector<QVariant>& values)
 {
-    QByteArray marks;
-    pg::Params p;
-    for (int i : written_) {
-        marks += (marks.isEmpty() ? "$" : ", $") + QByteArray::number(p.size() + 1);
-        bindField(p, values[std::size_t(i)], def_.fields[std::size_t(i)].type);
+    return insertMany({values});
+}
+
+qint64 PgEngine::insertMany(const std::vector<std::vector<QVariant>>& rows)
+{
+    // A group of rows a statement, one round trip each; the identities come back in the order
+    // the server gave them, the last one given the highest.
+    qint64 last = 0;
+    for (std::size_t i = 0; i < rows.size(); i += kRowsPerInsert) {
+        const std::size_t n = std::min(rows.size() - i, std::size_t(kRowsPerInsert));
+        pg::Params p;
+        for (std::size_t r = i; r < i + n; ++r)
+            for (int f : written_)
+                bindField(p, rows[r][std::size_t(f)], def_.fields[std::size_t(f)].type);
+        const pg::Result ids = run(sql_.insertSql(int(n)) + " RETURNING " + sql_.id, p);
+        for (int r = 0; r < ids.rows(); ++r)
+            last = std::max(last, ids.int64(r, 0));
     }
-    return run("INSERT INTO " + ident(def_.name) + " (" + columns_ + ") VALUES (" + marks +
-                   ") RETURNING " + sql_.id,
-               p)
-        .int64(0, 0);
+    return last;
 }
 
 bool PgEngine::lockRow(qint64 id, StoredRow* row)

@@ -42,8 +42,10 @@ TableSql::TableSql(const TableDef& d, const Dialect& dl) : def(d), dialect(dl)
         if (f.type == FieldType::AutoInc)
             id = dialect.quote(f.name);
     selectList = "SELECT " + id;
-    for (const auto& f : def.fields)
+    for (const auto& f : def.fields) {
         selectList += ", " + dialect.quote(f.name);
+        writtenCount += f.type != FieldType::AutoInc;
+    }
     from = " FROM " + dialect.quote(def.name);
 
     indexes = indexOrders(def);
@@ -178,6 +180,22 @@ QByteArray TableSql::keySql(int index) const
 QByteArray TableSql::byIdSql() const
 {
     return selectList + from + " WHERE " + id + " = " + dialect.param(1);
+}
+
+QByteArray TableSql::insertSql(int rows) const
+{
+    QByteArray columns;
+    for (const auto& f : def.fields)
+        if (f.type != FieldType::AutoInc)
+            columns += (columns.isEmpty() ? "" : ", ") + dialect.quote(f.name);
+    QByteArray sql = "INSERT INTO " + dialect.quote(def.name) + " (" + columns + ") VALUES ";
+    for (int r = 0, p = 1; r < rows; ++r) {
+        sql += r ? ", (" : "(";
+        for (int c = 0; c < writtenCount; ++c, ++p)
+            sql += (c ? ", " : "") + dialect.param(p);
+        sql += ")";
+    }
+    return sql;
 }
 
 QByteArray TableSql::columnsSql(const std::vector<int>& fields) const

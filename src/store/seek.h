@@ -105,6 +105,10 @@ struct TableSql
     /// `field` is a position, that field without the characters of parameter 4 at its ends
     /// equal to parameter 3.
     QByteArray rangeSql(int index, int field, const std::vector<int>& fields) const;
+    /// The insert of `rows` new rows: every field but the identity, in def order, row r's
+    /// values parameters r * writtenCount + 1 on.
+    QByteArray insertSql(int rows) const;
+    int writtenCount = 0; ///< the fields an insert writes: all but the identity
 };
 
 /// The seeks that, run in turn until enough rows are found, give the rows after (before) a

@@ -36,6 +36,8 @@ const Dialect& sqliteDialect()
 }
 
 constexpr int kRowsPerStatement = 64;
+// New rows stored by one statement.
+constexpr int kRowsPerInsert = 16;
 // The page cache of a transaction of many writes, in KiB (a negative size to SQLite).
 constexpr int kLargeCacheKiB = -262144;
 
@@ -185,6 +187,7 @@ public:
     bool isEmpty() override;
 
     qint64 insert(const std::vector<QVariant>& values) override;
+    qint64 insertMany(const std::vector<std::vector<QVariant>>& rows) override;
     WriteResult update(qint64 id, const std::vector<QVariant>& values,
                        const std::vector<QVariant>* asRead) override;
     int freeNumber(int field, int from) override;
@@ -236,6 +239,8 @@ private:
     void pragma(const char* sql, const char* expect);
     void connect(const QString& path, bool readOnly);
     void dropStatements();
+    // Binds the written fields of `values` from parameter `first` on.
+    void bindRow(sqlite3_stmt* s, int first, const std::vector<QVariant>& values);
     void writeTransaction();
     void commit();
     void rollback()
@@ -269,7 +274,7 @@ private:
     const TableDef& def_;
     const QString file_; // "Plat.db", for messages
     const TableSql sql_;
-    QByteArray insertSql_; ///< made by the first insert
+    QByteArray insertSql_, insertManySql_; ///< made by the first insert of one row, of a group
     QString path_;
     sqlite3* db_ = nullptr;
     int lockFd_ = -1;   // our own lock; its descriptor tells the stamp
@@ -549,33 +554,50 @@ bool SqliteEngine::isEmpty()
     return rc == SQLITE_DONE;
 }
 
-qint64 SqliteEngine::insert(const std::vector<QVariant>& values)
+void SqliteEngine::bindRow(sqlite3_stmt* s, int first, const std::vector<QVariant>& values)
 {
     const auto& fields = def_.fields;
-    if (insertSql_.isEmpty()) {
-        QByteArray cols, marks;
-        for (const auto& f : fields) {
-            if (f.type == FieldType::AutoInc)
-                continue;
-            if (!cols.isEmpty()) {
-                cols += ", ";
-                marks += ", ";
-            }
-            cols += quoted(f.name);
-            marks += "?";
-        }
-        insertSql_ = "INSERT INTO " + quoted(def_.name) + " (" + cols + ") VALUES (" + marks + ")";
-    }
-    StmtUse s(cache_.get(insertSql_));
-    int p = 1;
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (fields[i].type != FieldType::AutoInc)
-            bindValue(s, p++, values[i], fields[i].type);
+            bindValue(s, first++, values[i], fields[i].type);
+}
+
+qint64 SqliteEngine::insert(const std::vector<QVariant>& values)
+{
+    if (insertSql_.isEmpty())
+        insertSql_ = sql_.insertSql(1);
+    StmtUse s(cache_.get(insertSql_));
+    bindRow(s, 1, values);
     int rc = sqlite3_step(s);
     if (rc != SQLITE_DONE)
         raise(db_, rc, file_);
     count_ = -1;
     return sqlite3_last_insert_rowid(db_);
+}
+
+qint64 SqliteEngine::insertMany(const std::vector<std::vector<QVariant>>& rows)
+{
+    // Whole groups by one statement each (fewer statements to start, and the identity counter
+    // kept once a group); what is left over one by one.
+    std::size_t i = 0;
+    if (rows.size() >= std::size_t(kRowsPerInsert)) {
+        if (insertManySql_.isEmpty())
+            insertManySql_ = sql_.insertSql(kRowsPerInsert);
+        StmtUse s(cache_.get(insertManySql_));
+        for (; i + kRowsPerInsert <= rows.size(); i += kRowsPerInsert) {
+            for (int r = 0; r < kRowsPerInsert; ++r)
+                bindRow(s, r * sql_.writtenCount + 1, rows[i + std::size_t(r)]);
+            int rc = sqlite3_step(s);
+            if (rc != SQLITE_DONE)
+                raise(db_, rc, file_);
+            sqlite3_reset(s);
+        }
+        count_ = -1;
+    }
+    qint64 last = i ? sqlite3_last_insert_rowid(db_) : 0;
+    for (; i < rows.size(); ++i)
+        last = insert(rows[i]);
+    return last;
 }
 
 void SqliteEngine::writeTransaction()

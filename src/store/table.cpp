@@ -920,16 +920,22 @@ void Table::transact(const std::function<void()>& work)
 
 qint64 Table::append(const std::vector<QVariant>& values)
 {
+    return appendRows({values});
+}
+
+qint64 Table::appendRows(const std::vector<std::vector<QVariant>>& rows)
+{
     d->checkOpen();
     if (!d->transacting || d->pending())
         throw StoreError(
             QStringLiteral("Таблица %1: запись одним действием сейчас невозможна.").arg(d->file));
     const auto& fields = d->def->fields;
-    std::vector<QVariant> row(fields.size());
-    for (std::size_t i = 0; i < fields.size() && i < values.size(); ++i)
-        if (fields[i].type != FieldType::AutoInc)
-            row[i] = fromVariant(values[i], fields[i].type, fields[i].name);
-    return d->engine->insert(row);
+    std::vector<std::vector<QVariant>> stored(rows.size(), std::vector<QVariant>(fields.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t i = 0; i < fields.size() && i < rows[r].size(); ++i)
+            if (fields[i].type != FieldType::AutoInc)
+                stored[r][i] = fromVariant(rows[r][i], fields[i].type, fields[i].name);
+    return d->engine->insertMany(stored);
 }
 
 bool Table::isModified() const

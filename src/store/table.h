@@ -122,6 +122,10 @@ public:
     /// than by insert() and post(). Raises StoreError outside a transaction, for a value that
     /// does not convert, or when the table refuses the row.
     qint64 append(const std::vector<QVariant>& values);
+    /// As append() for each of `rows` in turn, several stored at once where the store can;
+    /// returns the identity of the last (0 for none). A value that does not convert raises
+    /// before any of them is stored.
+    qint64 appendRows(const std::vector<std::vector<QVariant>>& rows);
 
     // --- fields (names without regard to case) --------------------------------------------
     QString text(const QString& field) const override;

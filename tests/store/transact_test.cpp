@@ -69,3 +69,42 @@ TEST(Transact, AppendStoresRowsInsideOnlyAndLeavesTheCurrentRow)
     t->gotoBookmark({id});
     EXPECT_EQ(t->text("Data"), "02.12.2026");
 }
+
+TEST(Transact, AppendRowsStoresManyInTheirOrderOrNone)
+{
+    DataDir data;
+    auto t = data.open(store::TableId::Plat);
+    t->setIndex(""); // in the order rows were stored
+    addOrder(*t, 1, QDate(2026, 12, 1));
+    const auto at = [&](const char* field) { return std::size_t(t->fieldIndex(field)); };
+    // More than the store puts in one statement, and a part group left over.
+    std::vector<std::vector<QVariant>> rows;
+    QStringList numbers{"1"};
+    for (int i = 0; i < 70; ++i) {
+        std::vector<QVariant> row(t->def().fields.size());
+        row[at("N_pp")] = QString::number(100 + i);
+        row[at("Data")] = QDate(2026, 12, 1 + i % 28);
+        row[at("Name_pol")] = QStringLiteral("Получатель %1").arg(i);
+        if (i % 2)
+            row[at("S")] = QStringLiteral("%1.50").arg(i);
+        rows.push_back(std::move(row));
+        numbers << QString::number(100 + i);
+    }
+    std::vector<std::vector<QVariant>> bad = rows;
+    bad[65][at("Data")] = QStringLiteral("30.02.2026");
+    EXPECT_THROW(t->transact([&] { t->appendRows(bad); }), store::StoreError);
+    EXPECT_EQ(t->recordCount(), 1);
+
+    qint64 last = 0;
+    t->transact([&] { last = t->appendRows(rows); });
+    EXPECT_EQ(walk(*t, "N_pp"), numbers); // the identities' order is the rows' order
+    t->gotoBookmark({last});
+    EXPECT_EQ(t->text("N_pp"), "169");
+    EXPECT_EQ(t->date("Data"), QDate(2026, 12, 14));
+    EXPECT_EQ(t->text("Name_pol"), QStringLiteral("Получатель 69"));
+    EXPECT_EQ(t->text("S"), "69.50");
+    t->prior();
+    EXPECT_TRUE(t->isNull("S"));
+    EXPECT_EQ(t->recordCount(), 71);
+    t->transact([&] { EXPECT_EQ(t->appendRows({}), 0); });
+}
