@@ -1,6 +1,7 @@
 #include "collation.h"
 
 #include <QChar>
+#include <cstring>
 
 namespace store::detail {
 
@@ -23,6 +24,15 @@ inline char32_t decode(const unsigned char*& p, const unsigned char* end)
     }
     p += extra;
     return v;
+}
+
+// Whether the `n` bytes at `p` (a lead byte first) are one character that decode() takes whole.
+inline bool wholeCharacter(const unsigned char* p, std::ptrdiff_t n)
+{
+    for (std::ptrdiff_t i = 1; i < n; ++i)
+        if ((p[i] & 0xC0) != 0x80)
+            return false;
+    return true;
 }
 
 // Sort weight of one character: the case-folded code point doubled, so that ё can sit between
@@ -55,11 +65,21 @@ int compareKeys(const char* a, std::size_t na, const char* b, std::size_t nb)
     auto pb = reinterpret_cast<const unsigned char*>(b);
     const auto ea = pa + na, eb = pb + nb;
     while (pa < ea && pb < eb) {
-        // Equal ASCII bytes need no decoding.
-        if (*pa == *pb && *pa < 0x80) {
-            ++pa;
-            ++pb;
-            continue;
+        if (*pa == *pb) {
+            // Equal ASCII bytes need no decoding, nor one character written alike in both.
+            const unsigned c = *pa;
+            if (c < 0x80) {
+                ++pa;
+                ++pb;
+                continue;
+            }
+            const std::ptrdiff_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+            if (n && ea - pa >= n && eb - pb >= n && std::memcmp(pa, pb, std::size_t(n)) == 0 &&
+                wholeCharacter(pa, n)) {
+                pa += n;
+                pb += n;
+                continue;
+            }
         }
         char32_t wa = weight(decode(pa, ea));
         char32_t wb = weight(decode(pb, eb));

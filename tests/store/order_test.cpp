@@ -2,6 +2,8 @@
 
 #include "storetest.h"
 
+#include <cstring>
+
 using namespace store;
 using namespace storetest;
 
@@ -55,6 +57,39 @@ TEST(Order, emptyKeysComeFirstAndAreWalkedBothWays)
     for (t->last(); !t->bof(); t->prior())
         back << t->text("N_pp");
     EXPECT_EQ(back, (QStringList{"1", "3", "4", "2"}));
+}
+
+// Keys alike for a while, then apart: by the first characters that differ, however their bytes
+// start alike; a malformed byte is a character of its own.
+TEST(Order, keysAlikeAtFirstOrderByTheirFirstDifferentCharacters)
+{
+    const struct
+    {
+        const char* a;
+        const char* b;
+        int order;
+    } cases[] = {
+        {"Ёлка", "Елка", 1},          // the same first byte, Ё after Е
+        {"ООО Ё", "ООО Ж", -1},        // ... between е and ж
+        {"ООО е", "ООО Ё", -1},
+        {"ООО «Заря»", "ооо «заря»", 0}, // case alone
+        {"Жа", "Жа\xD0", -1},           // a lone lead byte at the end
+        {"\xD0" "A", "\xD0" "B", -1},   // a lead byte without its second
+        {"\xD0" "A\xD0\x90", "\xD0" "A\xD0\x91", -1},
+        // A lead byte of three whose next two bytes are no part of it: the character after it
+        // starts within them.
+        {"\xE0" "A\xD0\x95", "\xE0" "A\xD0\x81", -1},
+        {"\xF0\x9F\x98\x80" "б", "\xF0\x9F\x98\x80" "а", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        const auto cmp = [](const char* x, const char* y) {
+            const int r = detail::compareKeys(x, std::strlen(x), y, std::strlen(y));
+            return (r > 0) - (r < 0);
+        };
+        EXPECT_EQ(cmp(c.a, c.b), c.order);
+        EXPECT_EQ(cmp(c.b, c.a), -c.order);
+    }
 }
 
 TEST(Order, cyrillicAndLatinKeysIgnoreCase)
