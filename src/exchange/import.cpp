@@ -1,5 +1,6 @@
 #include "import.h"
 
+#include "pieces.h"
 #include "reader.h"
 
 #include <QSet>
@@ -95,12 +96,12 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
     const ReadFile file = readFile(bytes);
     ImportReport report;
     report.read = int(file.sections.size());
-    std::vector<Document> docs;
-    docs.reserve(file.sections.size());
+    std::vector<const Section*> ofKind;
+    ofKind.reserve(file.sections.size());
     for (const Section& s : file.sections) {
         const KindDef* of = kindOfSection(s.kind);
         if (of == k) {
-            docs.push_back(toDocument(s, *k, def));
+            ofKind.push_back(&s);
             continue;
         }
         int number = 0;
@@ -114,6 +115,13 @@ ImportReport importFile(store::Table& table, int kind, const QByteArray& bytes)
         report.skipped.push_back(
             {s.line, number, date, QStringLiteral("документ другого вида («%1»)").arg(s.kind)});
     }
+    // The documents of the page's kind, made in pieces on several threads; a fault of the file
+    // is told for the first section that has one.
+    std::vector<Document> docs(ofKind.size());
+    inPieces(ofKind.size(), [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            docs[i] = toDocument(*ofKind[i], *k, def);
+    });
 
     auto dayOf = [](const Document& d) { return dateOf(d[Field::Data]); };
     QHash<Same, int> stored; // the same document stored: 0; earlier in the file: its line

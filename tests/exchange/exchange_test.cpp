@@ -526,6 +526,37 @@ TEST(Import, ANumberIsTakenOnlyInTheYearThatHoldsIt)
     EXPECT_TRUE(report.renumbered[1].what.contains("10"));
 }
 
+TEST(Import, ALargeFileIsRefusedAtItsFirstFaultyDocument)
+{
+    std::vector<Document> docs;
+    for (int i = 0; i < 3000; ++i)
+        docs.push_back(validDocument(1, i + 1, "05.12.2026", "10.00"));
+    QString text = textOf(fileOf(docs));
+    // The amounts of the 1000th and the 2900th document spoilt (documents read on several
+    // threads at once): the first one is told.
+    const QString key = QStringLiteral("\nСумма=");
+    int line = 0;
+    qsizetype at = -1;
+    for (int n = 1; n <= 2900; ++n) {
+        at = text.indexOf(key, at + 1);
+        ASSERT_GE(at, 0);
+        if (n == 1000 || n == 2900)
+            text.replace(at + key.size(), 5, QStringLiteral("1x.00"));
+        if (n == 1000)
+            line = int(text.left(at + 1).count(u'\n')) + 1;
+    }
+    DataDir data;
+    data.add({validDocument(1, 1, "01.12.2026", "1.00")});
+    auto table = data.open(1);
+    try {
+        exchange::importFile(*table, 1, bytesOf(text));
+        FAIL() << "not refused";
+    } catch (const exchange::ExchangeError& e) {
+        EXPECT_EQ(e.line(), line) << e.message().toStdString();
+    }
+    EXPECT_EQ(rows(*table), 1);
+}
+
 TEST(Import, NumbersFarApartAreEachFoundTaken)
 {
     DataDir data;
