@@ -689,8 +689,14 @@ void Table::readRange(const RangeQuery& query, const std::vector<int>& fields,
     }
     std::vector<QString> texts(fields.size());
     d->engine->walkRange(range, fields, [&](qint64 id, std::vector<QVariant>& values) {
-        for (std::size_t c = 0; c < types.size(); ++c)
-            texts[c] = asText(values[c], types[c]);
+        for (std::size_t c = 0; c < types.size(); ++c) {
+            QVariant& v = values[c];
+            // A text is taken out of the value read rather than shared with it.
+            if (v.metaType() == QMetaType::fromType<QString>())
+                texts[c] = std::move(*static_cast<QString*>(v.data()));
+            else
+                texts[c] = asText(v, types[c]);
+        }
         each(id, texts);
         return true;
     });
