@@ -17,17 +17,21 @@ namespace exporting {
 ///
 /// newWorkbook creates a new private file (mode 0600) under a unique name "Квиталь-XXXXXX.xlsx"
 /// in the first of `directories` where it can be made; an existing file is never overwritten.
-/// When none takes it, SpreadsheetUnavailable says for each folder why. The cells keep their values and kinds
-/// (text, number, date with a date format), the number format "@" and the final selection. A date
-/// before 1900 or after 9999, which the file format cannot hold as a date, is written as the text
-/// "dd.MM.yyyy". The file is written on release and then opened through the launcher, when the
-/// spreadsheet was made visible; if no application opens it, the file is removed and
-/// SpreadsheetUnavailable carries the launcher's reason.
+/// When none takes it, SpreadsheetUnavailable says for each folder why. The cells keep their
+/// values and kinds (text, number, date with a date format), the number format "@" and the final selection; a
+/// column holding dates is wide enough to show them. A date before 1900 or after 9999, which the
+/// file format cannot hold as a date, is written as the text "dd.MM.yyyy"; a text longer than
+/// the 32767 characters a cell holds raises at once. The file is complete on release and then
+/// opened through the launcher, when the spreadsheet was made visible; if no application opens
+/// it, the file is removed and SpreadsheetUnavailable carries the launcher's reason. Until the
+/// release has written its last bytes no reader takes the file for a workbook, so a process
+/// killed meanwhile leaves no file that looks whole.
 ///
 /// Rows stream to the file once the sheet has moved 16 rows past them, so memory stays flat
-/// however long the table; a cell more than 16 rows above the latest one written raises. A
-/// thread of the spreadsheet's own turns the streamed rows into the file's XML meanwhile; a
-/// cell the file refuses raises at a later cell operation or at release, never on that thread.
+/// however long the table; a cell more than 16 rows above the latest one written raises. Worker
+/// threads of the spreadsheet's own turn the streamed rows into the file's XML and compress them
+/// meanwhile. A write the disk refuses (no room, say) stops that work and raises
+/// SpreadsheetUnavailable at release, with the file removed; nothing raises on those threads.
 class XlsxSpreadsheet : public Spreadsheet
 {
 public:
