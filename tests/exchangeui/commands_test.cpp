@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -125,6 +126,8 @@ void CommandsTest::uploadWritesTheValidOnes()
         sawDialog = true;
         onDialog<QDialog>([&](QDialog* faults) {
             QCOMPARE(faults->objectName(), QString("faults"));
+            QVERIFY(faults->findChild<QLabel*>("text")->text().contains(
+                "Документов с ошибками: 1 из 2. Их банк не примет. Выгрузить остальные (1)?"));
             auto* table = faults->findChild<QTableWidget*>("table");
             QCOMPARE(table->rowCount(), 1);
             QCOMPARE(table->item(0, 0)->text(), QString("2"));
