@@ -6,7 +6,8 @@
 // rows from the store: for the writing, as the upload reads them (the period's orders of the
 // account picked out by the store), and beside it as a walk of the date index. Beside the
 // import, what SQLite alone takes to store those rows anew in the same file, durably, by a bare
-// connection (the insert's floor). Prints
+// connection (the insert's floor); and the same orders as a new year's, numbered from 1, every
+// number held by the earlier years (the rows added are removed again). Prints
 // BENCH|<figure>|<measured>|<floor>|<ratio>|<target> lines.
 
 #include "timing.h"
@@ -19,8 +20,10 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
+#include <exchange/format.h>
 #include <exchange/import.h>
 #include <exchange/upload.h>
 #include <store/table.h>
@@ -60,6 +63,10 @@ void report(const QString& figure, double measured, double floor, double limit, 
 
 // The new orders' numbers start here, above any the generator gives in a year.
 constexpr int kNewNumbers = 500000;
+// The first day after the generated orders' years.
+const QDate kAfterGenerated(2026, 1, 1);
+// How far on a new year's orders are moved: into years the table holds no order of.
+constexpr int kYearsOn = 10;
 
 // Removes the rows of `t` whose identity is above `last`, in one transaction.
 void removeAbove(store::Table& t, qint64 last)
@@ -89,20 +96,27 @@ int main(int argc, char** argv)
     t.setDirectory(dir);
     t.open();
 
-    // Rows an interrupted run added (numbered from kNewNumbers on) go first.
-    t.setIndex("pl_n_pp");
-    t.findNearest(QString::number(kNewNumbers));
-    if (!t.eof() && t.integer("N_pp") >= kNewNumbers) {
-        std::vector<qint64> left;
-        for (; !t.eof(); t.next())
-            left.push_back(t.bookmark().id);
-        t.transact([&] {
-            for (qint64 id : left) {
-                t.gotoBookmark({id});
-                t.remove();
-            }
-        });
-    }
+    // Rows an interrupted run added (numbered from kNewNumbers on, or dated after the
+    // generated years) go first.
+    auto removeFrom = [&](const char* index, const char* field, const QString& key,
+                          const std::function<bool()>& left) {
+        t.setIndex(QLatin1String(index));
+        t.findNearest(key);
+        std::vector<qint64> ids;
+        for (; !t.eof() && !t.isNull(QLatin1String(field)) && left(); t.next())
+            ids.push_back(t.bookmark().id);
+        if (!ids.empty())
+            t.transact([&] {
+                for (qint64 id : ids) {
+                    t.gotoBookmark({id});
+                    t.remove();
+                }
+            });
+    };
+    removeFrom("pl_n_pp", "N_pp", QString::number(kNewNumbers),
+               [&] { return t.integer("N_pp") >= kNewNumbers; });
+    removeFrom("pl_data", "Data", kAfterGenerated.toString("dd.MM.yyyy"),
+               [&] { return t.date("Data") >= kAfterGenerated; });
     t.setIndex(QString());
     t.last();
     const qint64 lastStored = t.bookmark().id;
@@ -169,9 +183,9 @@ int main(int argc, char** argv)
 
     QTemporaryDir out;
     const QString file = out.filePath("1c_to_kl.txt");
-    std::vector<double> floorMs, rangeMs, writeMs, readMs, againMs;
+    std::vector<double> floorMs, rangeMs, writeMs, readMs, yearMs, againMs;
     std::size_t written = 0;
-    exchange::ImportReport fresh, again;
+    exchange::ImportReport fresh, ofYear, again;
     long long sink = 0;
     for (int run = 0; run < 5; ++run) {
         // The floor: the same rows walked in the store, every field the file carries read.
@@ -212,6 +226,24 @@ int main(int argc, char** argv)
         readMs.push_back(msSince(t0));
         removeAbove(t, lastStored);
 
+        // The same orders years on, numbered from 1 as a new year's are: each number is held
+        // by orders of the earlier years, none of theirs.
+        std::vector<exchange::Document> nextYear = renumbered;
+        for (std::size_t i = 0; i < nextYear.size(); ++i) {
+            nextYear[i][exchange::Field::N_pp] = QString::number(1 + int(i));
+            nextYear[i][exchange::Field::Data] =
+                exchange::dateOf(nextYear[i][exchange::Field::Data])
+                    .addYears(kYearsOn)
+                    .toString("dd.MM.yyyy");
+        }
+        h.from = from.addYears(kYearsOn);
+        h.to = to.addYears(kYearsOn);
+        const QByteArray yearOrders = exchange::writeFile(h, nextYear);
+        t0 = Clock::now();
+        ofYear = exchange::importFile(t, 1, yearOrders);
+        yearMs.push_back(msSince(t0));
+        removeAbove(t, lastStored);
+
         t0 = Clock::now();
         bare->run(bareBegin);
         for (std::size_t i = 0; i < periodIds.size(); i += kGroup) {
@@ -234,11 +266,14 @@ int main(int argc, char** argv)
         againMs.push_back(msSince(t0));
     }
     if (written == 0 || fresh.added != int(written) || !fresh.renumbered.empty() ||
-        again.added != 0 || again.read != int(written)) {
+        ofYear.added != int(written) || !ofYear.renumbered.empty() || again.added != 0 ||
+        again.read != int(written)) {
         std::fprintf(stderr,
                      "wrote %zu (none: the cached data of bench-data/ are of an older generator); "
-                     "new ones added %d, renumbered %zu; written ones read %d, added %d\n",
-                     written, fresh.added, fresh.renumbered.size(), again.read, again.added);
+                     "new ones added %d, renumbered %zu; a new year's added %d, renumbered %zu; "
+                     "written ones read %d, added %d\n",
+                     written, fresh.added, fresh.renumbered.size(), ofYear.added,
+                     ofYear.renumbered.size(), again.read, again.added);
         return 1;
     }
     const QString label = QString::number(written);
@@ -249,6 +284,9 @@ int main(int argc, char** argv)
            median(readMs), median(floorMs), 300, "<=300 ms");
     report(QStringLiteral("exchange: the same %1 rows stored by bare SQLite (%2)").arg(label, table),
            median(bareMs), median(floorMs), 0, "-");
+    report(QStringLiteral("exchange: read %1 of a new year numbered from 1 into the table (%2)")
+               .arg(label, table),
+           median(yearMs), median(floorMs), 0, "-");
     report(QStringLiteral("exchange: read the written back, all found stored (%1)").arg(table),
            median(againMs), median(floorMs), 0, "-");
     return sink < 0 ? 2 : (gFailures ? 1 : 0);
