@@ -44,7 +44,8 @@ QString rowsLabel(int rows)
 
 int gFailures = 0;
 
-// `walked`, when given, is the plain walk of the index beside a floor read as a range.
+// `walked`, when given, is the plain walk of the date index, shown beside a floor read as a
+// range.
 void report(const QString& figure, double measured, double floor, double limit, const char* target,
             double walked = 0)
 {
@@ -54,7 +55,7 @@ void report(const QString& figure, double measured, double floor, double limit, 
         std::fprintf(stderr, "not met: %s\n", figure.toUtf8().constData());
     }
     const QByteArray beside =
-        walked > 0 ? QByteArray(" (walked by date ") + QByteArray::number(walked, 'f', 1) + " ms)"
+        walked > 0 ? QByteArray(" (walk ") + QByteArray::number(walked, 'f', 1) + " ms)"
                    : QByteArray();
     std::printf("BENCH|%s|%.1f ms|store read %.1f ms%s|%.2fx|%s\n", figure.toUtf8().constData(),
                 measured, floor, beside.constData(), floor > 0 ? measured / floor : 0.0, target);
