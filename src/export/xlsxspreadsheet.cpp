@@ -14,10 +14,12 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <ui/seams.h>
 #include <vector>
 
@@ -344,13 +346,23 @@ std::string contentTypes()
            "</Types>";
 }
 
+/// A relationships part: relationship rId<n> of each (type, target) in turn, the type named
+/// under the officeDocument relationships namespace.
+std::string relationships(std::initializer_list<std::pair<const char*, const char*>> targets)
+{
+    std::string s = std::string(kXmlDeclaration) +
+                    "<Relationships "
+                    "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    int id = 0;
+    for (const auto& [type, target] : targets)
+        s += "<Relationship Id=\"rId" + std::to_string(++id) + "\" Type=\"" +
+             std::string(kRelNs) + "/" + type + "\" Target=\"" + target + "\"/>";
+    return s + "</Relationships>";
+}
+
 std::string packageRelationships()
 {
-    return std::string(kXmlDeclaration) +
-           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-           "<Relationship Id=\"rId1\" Type=\"" + std::string(kRelNs) +
-           "/officeDocument\" Target=\"xl/workbook.xml\"/>"
-           "</Relationships>";
+    return relationships({{"officeDocument", "xl/workbook.xml"}});
 }
 
 std::string workbook()
@@ -363,13 +375,7 @@ std::string workbook()
 
 std::string workbookRelationships()
 {
-    return std::string(kXmlDeclaration) +
-           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-           "<Relationship Id=\"rId1\" Type=\"" + std::string(kRelNs) +
-           "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-           "<Relationship Id=\"rId2\" Type=\"" + std::string(kRelNs) +
-           "/styles\" Target=\"styles.xml\"/>"
-           "</Relationships>";
+    return relationships({{"worksheet", "worksheets/sheet1.xml"}, {"styles", "styles.xml"}});
 }
 
 /// The styles part: one font (the book has no theme to refer to), the two fills every reader
