@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "gridrows.h"
+#include "rowmap.h"
 
 #include <QCache>
 #include <QHash>
@@ -45,7 +46,13 @@ struct TableModel::Impl
     mutable std::size_t total = 0, offset = 0;
     mutable QTimer edgeCheck;
     mutable std::vector<int> rowOfDense; // identity -> row, when identities are dense
-    mutable QHash<qint64, int> rowOfSparse;
+    mutable detail::RowMap rowOfSparse; // identity -> row, otherwise
+    // Rows from here on may stand elsewhere than the two maps say: one-row changes move the rows
+    // after them, and the maps are put right only when a moved row is asked for.
+    mutable std::size_t movedFrom = kNotMoved;
+    static constexpr std::size_t kNotMoved = std::size_t(-1);
+    mutable int searches = 0; // rows looked for by identity since the maps were last put right
+    static constexpr int kSearchesBeforeMapping = 4;
     mutable QCache<int, Window> windows{kCachedWindows};
     int lastRow = -2;
     bool skipReload = false; // the last one-row change was applied in place
@@ -104,7 +111,7 @@ struct TableModel::Impl
                 total = e.total;
                 offset = e.offset;
                 ids = std::move(e.ids);
-                rowOfSparse.reserve(qsizetype(ids.size()));
+                rowOfSparse.reserve(ids.size());
                 for (std::size_t r = 0; r < ids.size(); ++r)
                     rowOfSparse.insert(ids[r], int(offset + r));
                 edgeCheck.start(kEdgeCheckMs);
@@ -126,6 +133,8 @@ struct TableModel::Impl
         ids.clear();
         rowOfDense.clear();
         rowOfSparse.clear();
+        movedFrom = kNotMoved;
+        searches = 0;
         windows.clear();
     }
 
@@ -147,16 +156,11 @@ struct TableModel::Impl
         qint64 maxId = 0;
         for (qint64 id : ids)
             maxId = std::max(maxId, id);
-        if (maxId <= qint64(ids.size()) * 4 + 1024) {
+        if (maxId <= qint64(ids.size()) * 4 + 1024)
             rowOfDense.assign(std::size_t(maxId) + 1, -1);
-            for (std::size_t r = 0; r < ids.size(); ++r)
-                if (ids[r] > 0)
-                    rowOfDense[std::size_t(ids[r])] = int(r);
-        } else {
-            rowOfSparse.reserve(qsizetype(ids.size()));
-            for (std::size_t r = 0; r < ids.size(); ++r)
-                rowOfSparse.insert(ids[r], int(r));
-        }
+        // The maps are filled when rows are looked for by identity often enough; the current
+        // row of an order just read is found by a search.
+        movedFrom = 0;
     }
 
     // The rows at the edge make way for the whole order; a row count that came out otherwise
@@ -205,11 +209,29 @@ struct TableModel::Impl
     {
         ensureLoaded();
         if (edge) {
-            auto it = rowOfSparse.constFind(id);
-            if (it != rowOfSparse.constEnd())
-                return it.value();
+            const int row = rowOfSparse.value(id);
+            if (row >= 0)
+                return row;
             completeEdge();
         }
+        const int row = mapped(id);
+        if (row >= 0 && std::size_t(row) < ids.size() && ids[std::size_t(row)] == id)
+            return row;
+        if (movedFrom >= ids.size())
+            return -1;
+        // The rows before movedFrom are mapped right: any other row is searched for, until
+        // enough searches were made to pay for mapping them all.
+        if (++searches <= kSearchesBeforeMapping) {
+            const auto at = std::find(ids.begin() + std::ptrdiff_t(movedFrom), ids.end(), id);
+            return at == ids.end() ? -1 : int(at - ids.begin());
+        }
+        renumber();
+        return mapped(id);
+    }
+
+    // The row the maps give `id`; -1 for none.
+    int mapped(qint64 id) const
+    {
         if (!rowOfDense.empty())
             return id >= 0 && std::size_t(id) < rowOfDense.size() ? rowOfDense[std::size_t(id)]
                                                                   : -1;
@@ -260,16 +282,23 @@ struct TableModel::Impl
         return win;
     }
 
-    // Keeps identity -> row right for rows from `from` on.
-    void renumberFrom(std::size_t from)
+    void setMapped(qint64 id, int row) const
     {
-        for (std::size_t r = from; r < ids.size(); ++r) {
-            const qint64 id = ids[r];
-            if (!rowOfDense.empty() && id >= 0 && std::size_t(id) < rowOfDense.size())
-                rowOfDense[std::size_t(id)] = int(r);
-            else
-                rowOfSparse.insert(id, int(r));
-        }
+        if (!rowOfDense.empty() && id >= 0 && std::size_t(id) < rowOfDense.size())
+            rowOfDense[std::size_t(id)] = row;
+        else
+            rowOfSparse.insert(id, row);
+    }
+
+    // Puts identity -> row right for the rows that moved.
+    void renumber() const
+    {
+        if (rowOfDense.empty())
+            rowOfSparse.reserve(ids.size());
+        for (std::size_t r = movedFrom; r < ids.size(); ++r)
+            setMapped(ids[r], int(r));
+        movedFrom = kNotMoved;
+        searches = 0;
     }
 
     void insertAt(std::size_t pos, qint64 id)
@@ -280,13 +309,15 @@ struct TableModel::Impl
             } else {
                 // Too sparse for a table by identity now.
                 rowOfDense.clear();
-                rowOfSparse.reserve(qsizetype(ids.size()) + 1);
+                rowOfSparse.reserve(ids.size() + 1);
                 for (std::size_t r = 0; r < ids.size(); ++r)
                     rowOfSparse.insert(ids[r], int(r));
+                movedFrom = kNotMoved;
             }
         }
         ids.insert(ids.begin() + std::ptrdiff_t(pos), id);
-        renumberFrom(pos);
+        setMapped(id, int(pos));
+        movedFrom = std::min(movedFrom, pos + 1);
     }
 
     void eraseAt(std::size_t pos)
@@ -297,7 +328,7 @@ struct TableModel::Impl
             rowOfDense[std::size_t(id)] = -1;
         else
             rowOfSparse.remove(id);
-        renumberFrom(pos);
+        movedFrom = std::min(movedFrom, pos);
     }
 
     // One row stored or removed: moved into place without reading the whole order again.
