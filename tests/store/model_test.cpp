@@ -212,7 +212,8 @@ TEST_P(ModelChanges, keepTheGridInStepWithoutAReset)
 {
     ASSERT_EQ(model->rowCount(), 5); // shown once
     QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
-    for (int round = 0; round < 2; ++round) {
+    // Rounds enough for the grid to look rows up both by a search and by its map of them.
+    for (int round = 0; round < 4; ++round) {
         GetParam().change(*table);
         const qint64 current = table->bookmark().id;
         const QStringList fresh = walk(*table, "Name_pol");
